@@ -1,0 +1,69 @@
+// Inflater: zlib streams (RFC 1950 around RFC 1951 deflate) decoded whole into memory.
+// The output itself is the back-reference history; the stream must end exactly where its
+// Adler-32 trailer begins, and must match it.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "crt/vector.h"
+
+namespace bn {
+namespace png {
+
+// Canonical Huffman decoding table. counts[L] = number of symbols of code length L (1..15),
+// counts[0] = symbols without a code; symbols = the used symbols by length, then by value.
+struct HuffmanTable {
+  uint32_t counts[16] = {};
+  bn::vector<uint16_t> symbols;
+  uint32_t max_length = 0;
+  bool valid = false;
+};
+
+struct BitReader {
+  const uint8_t* data;  // first deflate byte (stream start + 2)
+  uint64_t size;        // deflate bytes (stream length - 6)
+  uint64_t pos;         // next byte of data to load
+  uint64_t bit_buffer;  // next bit to consume is bit 0
+  uint32_t bit_count;
+};
+
+// No limit on the inflated size.
+const uint64_t kNoOutputLimit = ~static_cast<uint64_t>(0);
+
+struct Inflater {
+  bn::vector<uint8_t> input;   // the spans given to start, concatenated
+  bn::vector<uint8_t> output;  // the decompressed bytes
+  uint64_t consumed = 0;       // read cursor into output, owned by the caller
+
+  // Inflates the concatenation of the spans into output; consumed = 0.
+  bool start(const bn::vector<ByteSpan>& spans);
+  // As start, but fails as soon as the output would pass output_limit bytes. The answer for a
+  // stream whose output fits is unchanged; only memory is saved for one that does not.
+  bool start(const bn::vector<ByteSpan>& spans, uint64_t output_limit);
+
+  // One complete zlib stream that fills exactly len bytes at src.
+  static bool inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>& out);
+  static bool inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>& out, uint64_t output_limit);
+  static bool inflate_zlib_stream(const bn::vector<uint8_t>& in, bn::vector<uint8_t>& out);
+
+  // One zlib stream that starts at src and may be followed by other data: decoding stops where
+  // the final block ends, the next 4 bytes must be its Adler-32, and stream_length receives the
+  // bytes the stream took (header, deflate data and trailer).
+  static bool inflate_zlib_prefix(const uint8_t* src, size_t len, bn::vector<uint8_t>& out,
+                                  uint64_t output_limit, size_t& stream_length);
+
+  static bool decode_compressed_block(BitReader& reader, const HuffmanTable& lit, const HuffmanTable& dist,
+                                      bn::vector<uint8_t>& out);
+  static bool build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty);
+  static const HuffmanTable& fixed_literal_table();
+  static const HuffmanTable& fixed_distance_table();
+};
+
+extern const uint32_t kLengthBase[29];
+extern const uint32_t kLengthExtra[29];
+extern const uint32_t kDistanceBase[30];
+extern const uint32_t kDistanceExtra[30];
+extern const uint32_t kCodeLengthOrder[19];
+
+}  // namespace png
+}  // namespace bn

@@ -1,0 +1,31 @@
+// Memory and string functions of the library's runtime. The library calls these prefixed
+// names; the freestanding build also exports them under their standard names.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void* bn_memcpy(void* dst, const void* src, size_t n);
+void* bn_memmove(void* dst, const void* src, size_t n);
+void* bn_memset(void* dst, int value, size_t n);
+int bn_memcmp(const void* a, const void* b, size_t n);
+void* bn_memchr(const void* s, int c, size_t n);
+
+size_t bn_strlen(const char* s);
+size_t bn_strnlen(const char* s, size_t max);
+int bn_strcmp(const char* a, const char* b);
+int bn_strncmp(const char* a, const char* b, size_t n);
+char* bn_strchr(const char* s, int c);
+char* bn_strrchr(const char* s, int c);
+char* bn_strcpy(char* dst, const char* src);
+char* bn_strncpy(char* dst, const char* src, size_t n);
+char* bn_strcat(char* dst, const char* src);
+
+const char* bn_strerror(int code);
+
+#ifdef __cplusplus
+}
+#endif

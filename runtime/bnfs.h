@@ -1,0 +1,54 @@
+// The bnfs file layer: a small stdio-like interface over the host's file store. A file is held
+// whole in memory while open; read-only opens read the host's bytes in place; a written file
+// goes back to the host in one store when it is flushed or closed. "__bnfs_stdin",
+// "__bnfs_stdout" and "__bnfs_stderr" open console streams instead of files.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct BNFSFile BNFSFile;
+
+// Error code of the last failing operation (2, 5, 12 or 22); never cleared by the layer.
+extern int bn_errno;
+
+// The standard streams, null at start; the library never assigns them. The freestanding
+// archive exports them as stdin, stdout and stderr.
+extern BNFSFile* bn_stdin;
+extern BNFSFile* bn_stdout;
+extern BNFSFile* bn_stderr;
+
+BNFSFile* bnfs_fopen(const char* path, const char* mode);
+BNFSFile* bnfs_freopen(const char* path, const char* mode, BNFSFile* stream);
+int bnfs_fclose(BNFSFile* stream);
+size_t bnfs_fread(void* dst, size_t size, size_t count, BNFSFile* stream);
+int bnfs_getc(BNFSFile* stream);
+int bnfs_ungetc(int c, BNFSFile* stream);
+size_t bnfs_fwrite(const void* src, size_t size, size_t count, BNFSFile* stream);
+int bnfs_fseek(BNFSFile* stream, long offset, int whence);
+long bnfs_ftell(BNFSFile* stream);
+int bnfs_fflush(BNFSFile* stream);
+int bnfs_feof(BNFSFile* stream);
+int bnfs_ferror(BNFSFile* stream);
+void bnfs_clearerr(BNFSFile* stream);
+int bnfs_remove(const char* path);
+int bnfs_rename(const char* from, const char* to);
+bool bnfs_read_entire_file(const char* path, uint8_t** out_data, size_t* out_size);
+bool bnfs_write_entire_file(const char* path, const void* src, size_t size);
+
+// Kept for hosts that call them; they do nothing.
+int bnfs_mount_image(const void* image, size_t size);
+void bnfs_unmount(void);
+bool bnfs_is_mounted(void);
+int bnfs_register_virtual_file(const char* name, const void* data, size_t size);
+void bnfs_clear_virtual_files(void);
+const uint8_t* bnfs_image_data(void);
+size_t bnfs_image_size(void);
+int bnfs_export_image(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
