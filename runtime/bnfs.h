@@ -4,6 +4,7 @@
 // "__bnfs_stdout" and "__bnfs_stderr" open console streams instead of files.
 #pragma once
 #include <stddef.h>
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus

@@ -2,6 +2,7 @@
 // the unfinished line is held between calls (at most 511 bytes).
 #pragma once
 #include <stddef.h>
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus

@@ -3,6 +3,7 @@
 // library's own memory comes from the host instead (crt/alloc.h: malloc, free, realloc).
 #pragma once
 #include <stddef.h>
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
