@@ -23,7 +23,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   size_t width = 0;
@@ -31,15 +31,15 @@ struct Spec {
   size_t precision = 0;
 };
 
-void put_field(Sink& sink, const Spec& spec, const char* text, size_t n, const char* sign) {
+void put_field(Sink& sink, const Conversion& conv_spec, const char* text, size_t n, const char* sign) {
   size_t sign_len = bn_strlen(sign);
   size_t total = n + sign_len;
-  size_t fill = spec.width > total ? spec.width - total : 0;
-  if (spec.left) {
+  size_t fill = conv_spec.width > total ? conv_spec.width - total : 0;
+  if (conv_spec.left) {
     sink.put_run(sign, sign_len);
     sink.put_run(text, n);
     sink.pad(' ', fill);
-  } else if (spec.zero) {
+  } else if (conv_spec.zero) {
     sink.put_run(sign, sign_len);
     sink.pad('0', fill);
     sink.put_run(text, n);
@@ -74,27 +74,27 @@ extern "C" int bn_vsnprintf(char* buffer, size_t size, const char* format, va_li
       continue;
     }
     const char* start = p++;
-    Spec spec;
+    Conversion conv_spec;
     for (;; p++) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '0') spec.zero = true;
+      if (*p == '-') conv_spec.left = true;
+      else if (*p == '0') conv_spec.zero = true;
       else break;
     }
     if (*p == '*') {
       int w = va_arg(args, int);
       if (w < 0) {
-        spec.left = true;
+        conv_spec.left = true;
         w = -w;
       }
-      spec.width = static_cast<size_t>(w);
+      conv_spec.width = static_cast<size_t>(w);
       p++;
     } else {
-      while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + static_cast<size_t>(*p++ - '0');
+      while (*p >= '0' && *p <= '9') conv_spec.width = conv_spec.width * 10 + static_cast<size_t>(*p++ - '0');
     }
     if (*p == '.') {
       p++;
-      spec.has_precision = true;
-      while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + static_cast<size_t>(*p++ - '0');
+      conv_spec.has_precision = true;
+      while (*p >= '0' && *p <= '9') conv_spec.precision = conv_spec.precision * 10 + static_cast<size_t>(*p++ - '0');
     }
     int longs = 0;
     bool size_mod = false;
@@ -115,15 +115,15 @@ extern "C" int bn_vsnprintf(char* buffer, size_t size, const char* format, va_li
         break;
       case 'c': {
         char c = static_cast<char>(va_arg(args, int));
-        put_field(sink, spec, &c, 1, "");
+        put_field(sink, conv_spec, &c, 1, "");
         p++;
         break;
       }
       case 's': {
         const char* s = va_arg(args, const char*);
         if (s == nullptr) s = "(null)";
-        size_t n = spec.has_precision ? bn_strnlen(s, spec.precision) : bn_strlen(s);
-        Spec plain = spec;
+        size_t n = conv_spec.has_precision ? bn_strnlen(s, conv_spec.precision) : bn_strlen(s);
+        Conversion plain = conv_spec;
         plain.zero = false;
         put_field(sink, plain, s, n, "");
         p++;
@@ -137,7 +137,7 @@ extern "C" int bn_vsnprintf(char* buffer, size_t size, const char* format, va_li
                                  : va_arg(args, int);
         uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         size_t n = to_digits(mag, 10, false, digits);
-        put_field(sink, spec, digits, n, v < 0 ? "-" : "");
+        put_field(sink, conv_spec, digits, n, v < 0 ? "-" : "");
         p++;
         break;
       }
@@ -149,14 +149,14 @@ extern "C" int bn_vsnprintf(char* buffer, size_t size, const char* format, va_li
                      : longs == 1 ? va_arg(args, unsigned long)
                                   : va_arg(args, unsigned int);
         size_t n = to_digits(v, conv == 'u' ? 10 : 16, conv == 'X', digits);
-        put_field(sink, spec, digits, n, "");
+        put_field(sink, conv_spec, digits, n, "");
         p++;
         break;
       }
       case 'p': {
         uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
         size_t n = to_digits(v, 16, false, digits);
-        put_field(sink, spec, digits, n, "0x");
+        put_field(sink, conv_spec, digits, n, "0x");
         p++;
         break;
       }
