@@ -1,11 +1,27 @@
 #include "crt/string.h"
 
 // x86_64 string instructions: fast for large copies on every processor with ERMSB, and they
-// keep the compiler from recognising a plain loop here and calling memcpy back.
-extern "C" void* bn_memcpy(void* dst, const void* src, size_t n) {
+// keep the compiler from recognising a plain loop here and calling memcpy back. The boot host
+// gets these; the hosted build hands copies to the C library's memcpy and memset instead, which
+// the sanitizers can see into (they cannot see into inline assembly).
+extern "C" void* bn_copy_forward(void* dst, const void* src, size_t n) {
   void* d = dst;
   __asm__ volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
   return dst;
+}
+
+extern "C" void* bn_fill_bytes(void* dst, int value, size_t n) {
+  void* d = dst;
+  __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
+  return dst;
+}
+
+extern "C" void* bn_memcpy(void* dst, const void* src, size_t n) {
+#ifdef BN_FREESTANDING
+  return bn_copy_forward(dst, src, n);
+#else
+  return __builtin_memcpy(dst, src, n);
+#endif
 }
 
 extern "C" void* bn_memmove(void* dst, const void* src, size_t n) {
@@ -28,9 +44,11 @@ extern "C" void* bn_memmove(void* dst, const void* src, size_t n) {
 }
 
 extern "C" void* bn_memset(void* dst, int value, size_t n) {
-  void* d = dst;
-  __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
-  return dst;
+#ifdef BN_FREESTANDING
+  return bn_fill_bytes(dst, value, n);
+#else
+  return __builtin_memset(dst, value, n);
+#endif
 }
 
 extern "C" int bn_memcmp(const void* a, const void* b, size_t n) {

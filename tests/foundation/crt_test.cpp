@@ -22,6 +22,10 @@ TEST(CrtMemory, CopyMoveSetCompare) {
     EXPECT_EQ(bn_memcpy(b.data(), a.data(), n), b.data());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), n), 0);
     EXPECT_EQ(bn_memcmp(a.data(), b.data(), n), 0);
+    std::fill(b.begin(), b.end(), 0);
+    EXPECT_EQ(bn_copy_forward(b.data(), a.data(), n), b.data());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), n), 0);
+    EXPECT_EQ(b[n], 0);
   }
   // Overlapping moves in both directions, against a plain reference.
   for (size_t shift : {1u, 3u, 8u, 17u}) {
@@ -39,6 +43,11 @@ TEST(CrtMemory, CopyMoveSetCompare) {
   EXPECT_EQ(s[0], 1);
   EXPECT_EQ(s[1], 0xAB);
   EXPECT_EQ(s[31], 0xAB);
+  EXPECT_EQ(s[32], 1);
+  bn_fill_bytes(s.data() + 2, 0x5A, 30);
+  EXPECT_EQ(s[1], 0xAB);
+  EXPECT_EQ(s[2], 0x5A);
+  EXPECT_EQ(s[31], 0x5A);
   EXPECT_EQ(s[32], 1);
   const uint8_t p[] = {1, 2, 3}, q[] = {1, 2, 4};
   EXPECT_LT(bn_memcmp(p, q, 3), 0);
