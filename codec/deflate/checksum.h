@@ -10,6 +10,8 @@ namespace png {
 uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t len);
 // Adler-32 of one whole buffer; 1 for an empty one.
 uint32_t adler32(const uint8_t* data, size_t len);
+// Running Adler-32 for data that arrives in pieces: start from 1 and chain results.
+uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t len);
 
 // The plain one-table-lookup-per-byte CRC, kept beside the sliced one to check it against.
 uint32_t crc32_update_bytewise(uint32_t crc, const uint8_t* data, size_t len);
