@@ -1,0 +1,61 @@
+// Internals of the TGA reader shared with its tests: the pixel converters and the pixel step
+// that places converted values by the image's origin.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace bn {
+namespace png {
+
+// The colour map as RGBA bytes packed in memory order; a stored index i selects entry
+// i - first, and must lie in first .. first + length - 1.
+struct TgaColourMap {
+  const uint32_t* rgba;
+  uint32_t first;
+  uint32_t length;
+};
+
+// Converts count stored values, one after another from src, into count RGBA8 pixels at out.
+// False when a colour-map index lies outside the map.
+typedef bool (*TgaConvert)(const uint8_t* src, size_t count, const TgaColourMap& map, uint8_t* out);
+
+// The converter for a base type (1 colour-mapped, 2 true colour, 3 grey), pixel depth and
+// attribute bit count; null for a combination the reader does not handle.
+TgaConvert tga_converter(uint32_t base_type, uint32_t depth, uint32_t attribute_bits);
+
+// 5-bit channel to 8 bits, rounding down: v * 255 / 31.
+uint8_t tga_scale5(uint32_t v);
+
+// The pixel step shared by the uncompressed and the run-length decoders. Pixel n in stored
+// order has stored column n mod width and stored row n / width; descriptor bit 4 mirrors the
+// column, and without bit 5 rows count from the bottom. Values may cross rows.
+class TgaPixelWriter {
+ public:
+  TgaPixelWriter(uint8_t* out, uint32_t width, uint32_t height, uint8_t descriptor, uint32_t bytes_per_pixel,
+                 TgaConvert convert, const TgaColourMap& map);
+
+  // count stored values from src, at the next pixel numbers. False, and nothing counted, when
+  // fewer than count pixels remain; false when an index is out of range.
+  bool put_values(const uint8_t* src, uint64_t count);
+  // One stored value repeated count times.
+  bool put_run(const uint8_t* src, uint64_t count);
+
+  uint64_t remaining() const { return total_ - next_; }
+
+ private:
+  uint8_t* place(uint64_t n, uint32_t run) const;
+
+  uint8_t* out_;
+  uint32_t width_;
+  uint32_t height_;
+  bool right_to_left_;
+  bool top_down_;
+  uint32_t bytes_per_pixel_;
+  TgaConvert convert_;
+  TgaColourMap map_;
+  uint64_t next_;
+  uint64_t total_;
+};
+
+}  // namespace png
+}  // namespace bn
