@@ -1,0 +1,326 @@
+// The bnfs streams: open, read, write, seek, flush and close over the host's file store.
+#include <limits.h>
+
+#include "crt/alloc.h"
+#include "crt/string.h"
+#include "runtime/bnfs.h"
+#include "runtime/bnfs_file.h"
+#include "runtime/console.h"
+#include "runtime/host.h"
+
+extern "C" {
+int bn_errno = 0;
+}
+
+namespace {
+
+const int kNoSuchFile = 2;
+const int kIoError = 5;
+const int kOutOfMemory = 12;
+const int kInvalid = 22;
+
+const uint64_t kFirstCapacity = 256;
+
+bool has_char(const char* s, char c) { return bn_strchr(s, c) != nullptr; }
+
+FileKind reserved_kind(const char* path, bool* reserved) {
+  *reserved = true;
+  if (bn_strcmp(path, "__bnfs_stdin") == 0) return FileKind::Stdin;
+  if (bn_strcmp(path, "__bnfs_stdout") == 0) return FileKind::Stdout;
+  if (bn_strcmp(path, "__bnfs_stderr") == 0) return FileKind::Stderr;
+  *reserved = false;
+  return FileKind::Regular;
+}
+
+BNFSFile* new_stream(FileKind kind, const char* path) {
+  BNFSFile* f = static_cast<BNFSFile*>(bn_malloc(sizeof(BNFSFile)));
+  if (f == nullptr) return nullptr;
+  bn_memset(f, 0, sizeof(BNFSFile));
+  f->kind = kind;
+  f->pushback = -1;
+  size_t n = bn_strnlen(path, BNFS_NAME_MAX);
+  bn_memcpy(f->name, path, n);
+  f->name[n] = 0;
+  return f;
+}
+
+void release_stream(BNFSFile* f) {
+  bn_free(f->buffer);
+  bn_free(f);
+}
+
+// Buffers grow by doubling from 256 bytes, so small writes cost few reallocations.
+bool grow(BNFSFile* f, uint64_t need) {
+  if (f->capacity >= need) return true;
+  uint64_t capacity = f->capacity != 0 ? f->capacity : kFirstCapacity;
+  while (capacity < need) {
+    if (capacity > UINT64_MAX / 2) return false;
+    capacity *= 2;
+  }
+  if (capacity > SIZE_MAX) return false;
+  void* p = bn_realloc(f->buffer, static_cast<size_t>(capacity));
+  if (p == nullptr) return false;
+  f->buffer = static_cast<uint8_t*>(p);
+  f->capacity = capacity;
+  f->data = f->buffer;
+  return true;
+}
+
+// The host's byte count is 32 bits: a larger file fails whole instead of being stored cut.
+bool write_back(BNFSFile* f) {
+  if (f->kind != FileKind::Regular || !f->dirty) return true;
+  if (f->size > UINT32_MAX ||
+      bn_host_file_store(f->name, f->data, static_cast<uint32_t>(f->size)) == 0) {
+    bn_errno = kIoError;
+    f->error = 1;
+    return false;
+  }
+  f->dirty = 0;
+  return true;
+}
+
+// Next console line into f->line; false at the end of input.
+bool refill_line(BNFSFile* f) {
+  // A prompt written without a line end must be on screen before the input is read.
+  bn_lua_flush_output();
+  if (bn_host_console_read_line(f->line, 510, "", 0) == 0) return false;
+  // A host that left no terminator within its 510 bytes still leaves room for both appends.
+  size_t n = bn_strnlen(f->line, 510);
+  f->line[n] = '\n';
+  f->line[n + 1] = 0;
+  f->line_length = n + 1;
+  f->line_position = 0;
+  return true;
+}
+
+bool mul_fits(size_t a, size_t b, size_t* out) { return !__builtin_mul_overflow(a, b, out); }
+
+// Whole elements read by the byte-at-a-time path, the reference for the block copy below.
+size_t read_bytewise(uint8_t* dst, size_t size, size_t total, BNFSFile* f) {
+  for (size_t i = 0; i < total; i++) {
+    int c = bnfs_getc(f);
+    if (c < 0) return i / size;
+    dst[i] = static_cast<uint8_t>(c);
+  }
+  return total / size;
+}
+
+// Same result and flags as read_bytewise on a Regular stream, in one copy.
+size_t read_block(uint8_t* dst, size_t size, size_t total, BNFSFile* f) {
+  size_t done = 0;
+  if (f->pushback != -1 && total > 0) {
+    dst[done++] = static_cast<uint8_t>(f->pushback);
+    f->pushback = -1;
+  }
+  uint64_t left = f->position < f->size ? f->size - f->position : 0;
+  uint64_t want = total - done;
+  uint64_t n = want < left ? want : left;
+  if (n > 0) bn_memcpy(dst + done, f->data + f->position, static_cast<size_t>(n));
+  f->position += n;
+  done += static_cast<size_t>(n);
+  if (done < total) {
+    f->eof = 1;
+    return done / size;
+  }
+  return total / size;
+}
+
+// base + offset as a position ftell can give back: 0 to LONG_MAX, else false.
+bool seek_target(uint64_t base, long offset, uint64_t* target) {
+  if (offset >= 0) {
+    uint64_t off = static_cast<uint64_t>(offset);
+    if (base > static_cast<uint64_t>(LONG_MAX) - off) return false;
+    *target = base + off;
+    return true;
+  }
+  uint64_t back = 0 - static_cast<uint64_t>(offset);
+  if (back > base) return false;
+  *target = base - back;
+  return *target <= static_cast<uint64_t>(LONG_MAX);
+}
+
+}  // namespace
+
+extern "C" BNFSFile* bnfs_fopen(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) {
+    bn_errno = kInvalid;
+    return nullptr;
+  }
+  if (bn_strnlen(path, BNFS_NAME_MAX + 1) > BNFS_NAME_MAX) {
+    bn_errno = kInvalid;
+    return nullptr;
+  }
+  bool reserved = false;
+  FileKind kind = reserved_kind(path, &reserved);
+  BNFSFile* f = new_stream(kind, path);
+  if (f == nullptr) {
+    bn_errno = kOutOfMemory;
+    return nullptr;
+  }
+  if (reserved) {
+    f->readable = kind == FileKind::Stdin;
+    f->writable = kind != FileKind::Stdin;
+    return f;
+  }
+  f->readable = has_char(mode, 'r') || has_char(mode, '+') || has_char(mode, 'a');
+  f->writable = has_char(mode, 'w') || has_char(mode, 'a') || has_char(mode, '+');
+  f->append = has_char(mode, 'a');
+
+  HostFileInfo info = {};
+  if (bn_host_file_lookup(path, &info) != 0) {
+    if (!has_char(mode, 'w') && info.size != 0) {
+      const uint8_t* bytes = static_cast<const uint8_t*>(bn_host_pointer(info.address));
+      if (f->writable) {
+        if (!grow(f, info.size)) {
+          release_stream(f);
+          bn_errno = kOutOfMemory;
+          return nullptr;
+        }
+        bn_memcpy(f->buffer, bytes, info.size);
+      } else {
+        f->data = bytes;  // read in place: the host keeps the bytes while the file is open
+      }
+      f->size = info.size;
+    }
+  } else if (!f->writable) {
+    release_stream(f);
+    bn_errno = kNoSuchFile;
+    return nullptr;
+  }
+  if (f->append) f->position = f->size;
+  return f;
+}
+
+extern "C" BNFSFile* bnfs_freopen(const char* path, const char* mode, BNFSFile* stream) {
+  if (stream != nullptr) bnfs_fclose(stream);
+  return bnfs_fopen(path, mode);
+}
+
+extern "C" int bnfs_fclose(BNFSFile* stream) {
+  if (stream == nullptr) return 0;
+  bool stored = write_back(stream);
+  release_stream(stream);
+  return stored ? 0 : -1;
+}
+
+extern "C" int bnfs_fflush(BNFSFile* stream) {
+  if (stream == nullptr) return 0;
+  return write_back(stream) ? 0 : -1;
+}
+
+extern "C" int bnfs_getc(BNFSFile* stream) {
+  if (stream == nullptr || !stream->readable) return -1;
+  if (stream->pushback != -1) {
+    int c = stream->pushback;
+    stream->pushback = -1;
+    return c;
+  }
+  if (stream->kind == FileKind::Stdin) {
+    if (stream->line_position >= stream->line_length && !refill_line(stream)) {
+      stream->eof = 1;
+      return -1;
+    }
+    return static_cast<uint8_t>(stream->line[stream->line_position++]);
+  }
+  if (stream->kind != FileKind::Regular || stream->position >= stream->size) {
+    stream->eof = 1;
+    return -1;
+  }
+  return stream->data[stream->position++];
+}
+
+extern "C" int bnfs_ungetc(int c, BNFSFile* stream) {
+  if (stream == nullptr || c == -1) return -1;
+  stream->pushback = c & 0xFF;
+  stream->eof = 0;
+  return stream->pushback;
+}
+
+extern "C" size_t bnfs_fread(void* dst, size_t size, size_t count, BNFSFile* stream) {
+  if (dst == nullptr || size == 0 || count == 0 || stream == nullptr || !stream->readable) return 0;
+  size_t total = 0;
+  if (!mul_fits(size, count, &total)) {
+    bn_errno = kInvalid;
+    stream->error = 1;
+    return 0;
+  }
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  if (stream->kind == FileKind::Regular) return read_block(out, size, total, stream);
+  return read_bytewise(out, size, total, stream);
+}
+
+extern "C" size_t bnfs_fwrite(const void* src, size_t size, size_t count, BNFSFile* stream) {
+  if (src == nullptr || size == 0 || count == 0 || stream == nullptr || !stream->writable) return 0;
+  size_t n = 0;
+  if (stream->append && stream->kind == FileKind::Regular) stream->position = stream->size;
+  if (!mul_fits(size, count, &n) || stream->position > UINT64_MAX - n) {
+    bn_errno = kInvalid;
+    stream->error = 1;
+    return 0;
+  }
+  if (stream->kind != FileKind::Regular) {
+    bn_lua_write(static_cast<const char*>(src), n);
+    stream->position += n;
+    return count;
+  }
+  uint64_t end = stream->position + n;
+  if (!grow(stream, end)) {
+    bn_errno = kOutOfMemory;
+    stream->error = 1;
+    return 0;
+  }
+  if (stream->position > stream->size) {
+    bn_memset(stream->buffer + stream->size, 0, static_cast<size_t>(stream->position - stream->size));
+  }
+  bn_memcpy(stream->buffer + stream->position, src, n);
+  stream->position = end;
+  if (end > stream->size) stream->size = end;
+  stream->dirty = 1;
+  stream->eof = 0;
+  return count;
+}
+
+extern "C" int bnfs_fseek(BNFSFile* stream, long offset, int whence) {
+  if (stream == nullptr) {
+    bn_errno = kInvalid;
+    return -1;
+  }
+  uint64_t base = 0;
+  bool known = true;
+  if (whence == 1) {
+    base = stream->position;
+  } else if (whence == 2) {
+    base = stream->size;
+  } else if (whence != 0) {
+    known = false;
+  }
+  uint64_t target = 0;
+  if (stream->kind != FileKind::Regular || !known || !seek_target(base, offset, &target)) {
+    bn_errno = kInvalid;
+    stream->error = 1;
+    return -1;
+  }
+  stream->position = target;
+  stream->eof = target >= stream->size;
+  stream->pushback = -1;
+  return 0;
+}
+
+extern "C" long bnfs_ftell(BNFSFile* stream) {
+  if (stream == nullptr || stream->position > static_cast<uint64_t>(LONG_MAX)) {
+    bn_errno = kInvalid;
+    return -1;
+  }
+  return static_cast<long>(stream->position);
+}
+
+extern "C" int bnfs_feof(BNFSFile* stream) { return stream != nullptr ? stream->eof : 0; }
+
+extern "C" int bnfs_ferror(BNFSFile* stream) { return stream != nullptr ? stream->error : 0; }
+
+extern "C" void bnfs_clearerr(BNFSFile* stream) {
+  if (stream == nullptr) return;
+  stream->error = 0;
+  stream->eof = 0;
+  stream->pushback = -1;
+}
