@@ -1,0 +1,173 @@
+// XCF structure: header, image properties, offsets and layer records. Every read is preceded by
+// bn::available, so no position sum can overflow whatever the file claims.
+#include "codec/xcf/xcf_structure.h"
+
+#include "codec/bytes.h"
+#include "codec/image.h"
+#include "crt/string.h"
+
+namespace bn {
+namespace png {
+
+namespace {
+
+const uint32_t kPropEnd = 0;
+const uint32_t kPropColormap = 1;
+const uint32_t kPropOpacity = 6;
+const uint32_t kPropVisible = 8;
+const uint32_t kPropOffsets = 15;
+const uint32_t kPropCompression = 17;
+const uint32_t kPropFloatOpacity = 33;
+
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+bool parse_version(const uint8_t* field, uint32_t& version) {
+  if (bn_memcmp(field, "file", 4) == 0) {
+    version = 0;
+    return true;
+  }
+  if (field[0] != 'v' || !is_digit(field[1]) || !is_digit(field[2]) || !is_digit(field[3])) return false;
+  version = 100u * (field[1] - '0') + 10u * (field[2] - '0') + (field[3] - '0');
+  return true;
+}
+
+// GIMP's float opacity: 0 for f <= 0 and for NaN (every comparison is false), 255 from 1 up,
+// else f x 255 rounded to nearest. The product is formed in single precision, as GIMP does.
+uint32_t opacity_from_float(uint32_t bits) {
+  float f;
+  __builtin_memcpy(&f, &bits, 4);
+  if (!(f > 0.0f)) return 0;
+  if (f >= 1.0f) return 255;
+  const float scaled = f * 255.0f;
+  return static_cast<uint32_t>(static_cast<double>(scaled) + 0.5);
+}
+
+void apply_layer_property(uint32_t id, uint32_t length, const uint8_t* payload, XcfLayerInfo& layer) {
+  switch (id) {
+    case kPropOpacity:
+      if (length >= 4) {
+        const uint32_t v = load_be32(payload);
+        layer.opacity = v > 255 ? 255 : v;
+      }
+      break;
+    case kPropVisible:
+      if (length >= 4) layer.visible = load_be32(payload) != 0;
+      break;
+    case kPropOffsets:
+      if (length >= 8) {
+        layer.offset_x = static_cast<int32_t>(load_be32(payload));
+        layer.offset_y = static_cast<int32_t>(load_be32(payload + 4));
+      }
+      break;
+    case kPropFloatOpacity:
+      if (length >= 4) layer.opacity = opacity_from_float(load_be32(payload));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint64_t& pos) {
+  if (data == nullptr || size < 30) return false;
+  if (bn_memcmp(data, kXcfMagic, 9) != 0 || data[13] != 0) return false;
+  if (!parse_version(data + 9, info.version)) return false;
+  info.pointer_size = info.version >= 11 ? 8 : 4;
+  info.width = load_be32(data + 14);
+  info.height = load_be32(data + 18);
+  info.base_type = load_be32(data + 22);
+  if (info.width == 0 || info.height == 0 || info.base_type > 2) return false;
+  pos = 26;
+  if (info.version >= 4) {
+    // 0 (versions 4 to 6), 100 and 150 (from 7: linear and perceptual) are the 8-bit integer
+    // precisions; everything wider is refused.
+    const uint32_t precision = load_be32(data + 26);
+    if (precision != 0 && precision != 100 && precision != 150) return false;
+    pos = 30;
+  }
+  info.compression = 0;
+  info.colormap.reset();
+  return xcf_parse_image_properties(data, size, pos, info);
+}
+
+bool xcf_parse_image_properties(const uint8_t* data, size_t size, uint64_t& pos, XcfImageInfo& info) {
+  if (!available(size, pos, 4)) return false;
+  for (;;) {
+    const uint32_t id = load_be32(data + pos);
+    pos += 4;
+    if (!available(size, pos, 4)) return false;
+    const uint32_t length = load_be32(data + pos);
+    pos += 4;
+    if (id == kPropEnd) return length == 0;
+    if (!available(size, pos, length)) return false;
+    const uint8_t* payload = data + pos;
+    if (id == kPropColormap && length >= 4) {
+      const uint32_t n = load_be32(payload);
+      // An unusable map (too many entries, or fewer bytes than it claims) is skipped whole and
+      // leaves any earlier map in place.
+      if (n <= 256 && length >= 3 * n + 4) {
+        info.colormap.reset();
+        info.colormap.append(payload + 4, 3 * static_cast<size_t>(n));
+      }
+    } else if (id == kPropCompression && length > 0) {
+      info.compression = payload[0];
+    }
+    pos += length;
+    if (!available(size, pos, 4)) return false;
+  }
+}
+
+bool xcf_take_pointer(const uint8_t* data, size_t size, uint64_t& pos, uint32_t pointer_size, uint64_t& out) {
+  if (pointer_size == 4) {
+    if (!available(size, pos, 4)) return false;
+    out = load_be32(data + pos);
+    pos += 4;
+    return true;
+  }
+  if (!available(size, pos, 8)) return false;
+  out = load_be64(data + pos);
+  pos += 8;
+  return true;
+}
+
+bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
+                     XcfLayerInfo& layer) {
+  uint64_t pos = offset;
+  if (!available(size, pos, 4)) return false;
+  layer.width = load_be32(data + pos);
+  pos += 4;
+  if (!available(size, pos, 4)) return false;
+  layer.height = load_be32(data + pos);
+  pos += 4;
+  if (!available(size, pos, 4)) return false;
+  layer.type = load_be32(data + pos);
+  pos += 4;
+  if (!available(size, pos, 4)) return false;
+  const uint32_t name_length = load_be32(data + pos);
+  pos += 4;
+  if (!available(size, pos, name_length)) return false;
+  pos += name_length;
+  if (!available(size, pos, 4)) return false;
+  for (;;) {
+    if (!available(size, pos, 8)) return false;
+    const uint32_t id = load_be32(data + pos);
+    const uint32_t length = load_be32(data + pos + 4);
+    pos += 8;
+    if (id == kPropEnd) {
+      if (length != 0) return false;
+      break;
+    }
+    if (!available(size, pos, length)) return false;
+    apply_layer_property(id, length, data + pos, layer);
+    pos += length;
+    if (!available(size, pos, 4)) return false;
+  }
+  if (!xcf_take_pointer(data, size, pos, info.pointer_size, layer.hierarchy)) return false;
+  uint64_t mask = 0;
+  if (!xcf_take_pointer(data, size, pos, info.pointer_size, mask)) return false;
+  return layer.width != 0 && layer.height != 0 && layer.hierarchy != 0;
+}
+
+}  // namespace png
+}  // namespace bn

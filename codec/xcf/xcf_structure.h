@@ -1,0 +1,60 @@
+// The XCF reader's records and parsers: the file header, the image and layer property lists,
+// the offsets, one layer's tiles. load_xcf_memory (xcf_reader.cpp) drives them; tests call them
+// directly. All offsets are absolute positions in the caller's buffer, held in 64 bits.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "crt/vector.h"
+
+namespace bn {
+namespace png {
+
+struct XcfImageInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t base_type = 0;     // 0 RGB, 1 grey, 2 indexed; checked, otherwise unused
+  uint32_t version = 0;       // 0 for "file"
+  uint32_t pointer_size = 4;  // offsets are 8 bytes from version 11 on
+  uint32_t compression = 0;   // tile compression: 0 raw, 1 RLE, 2 zlib
+  bn::vector<uint8_t> colormap;  // 3 bytes per entry
+};
+
+struct XcfLayerInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t type = 0;  // 0 RGB, 1 RGBA, 2 grey, 3 grey+alpha, 4 indexed, 5 indexed+alpha
+  bool visible = true;
+  uint32_t opacity = 255;
+  int32_t offset_x = 0;
+  int32_t offset_y = 0;
+  uint64_t hierarchy = 0;
+};
+
+// Bytes per decoded pixel, by layer type 0..5.
+extern const uint32_t kXcfBytesPerPixel[6];
+
+// Reads the header up to and including the image property list; pos is left at the first
+// layer offset.
+bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint64_t& pos);
+
+// Starts at the first property; on success pos is just past the end entry's length field.
+bool xcf_parse_image_properties(const uint8_t* data, size_t size, uint64_t& pos, XcfImageInfo& info);
+
+// One offset of pointer_size bytes (4, or else 8) at pos; pos and out change only on success.
+bool xcf_take_pointer(const uint8_t* data, size_t size, uint64_t& pos, uint32_t pointer_size, uint64_t& out);
+
+// The layer record at offset. layer must hold its defaults (visible, opacity 255, offsets 0).
+bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
+                     XcfLayerInfo& layer);
+
+// layer.width x layer.height RGBA8 pixels, opacity applied, into out (allocated fallibly).
+bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInfo& info,
+                             const XcfLayerInfo& layer, bn::vector<uint8_t>& out);
+
+// One RLE tile of pixel_count pixels of bpp bytes, channel after channel, into out (interleaved).
+bool xcf_decode_rle_tile(const uint8_t* src, size_t len, uint32_t pixel_count, uint32_t bpp,
+                         bn::vector<uint8_t>& out);
+
+}  // namespace png
+}  // namespace bn
