@@ -1,0 +1,131 @@
+#include "codec/png/unfilter.h"
+
+#include "crt/string.h"
+
+namespace bn {
+namespace png {
+
+namespace {
+
+enum : uint32_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+
+inline int absolute(int v) { return v < 0 ? -v : v; }
+
+// p = a + b - c, so p - a = b - c, p - b = a - c and p - c = (b - c) + (a - c). Ties go to a,
+// then to b.
+inline uint8_t paeth_predictor(int a, int b, int c) {
+  const int pa = absolute(b - c);
+  const int pb = absolute(a - c);
+  const int pc = absolute(b - c + a - c);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// The fast forms. A row's first bpp bytes have no left neighbour (and no upper-left one), so
+// each filter handles them apart and then runs a loop whose distance B is a constant.
+
+void up_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n) {
+  for (size_t i = 0; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
+}
+
+template <size_t B>
+void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
+  size_t head = n < B ? n : B;
+  for (size_t i = 0; i < head; i++) dst[i] = src[i];
+  for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
+}
+
+template <size_t B>
+void average_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                 size_t n) {
+  size_t head = n < B ? n : B;
+  if (prev == nullptr) {
+    for (size_t i = 0; i < head; i++) dst[i] = src[i];
+    for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + (dst[i - B] >> 1));
+    return;
+  }
+  for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + (prev[i] >> 1));
+  for (size_t i = head; i < n; i++) {
+    dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
+  }
+}
+
+template <size_t B>
+void paeth_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n) {
+  // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
+  if (prev == nullptr) {
+    sub_row<B>(dst, src, n);
+    return;
+  }
+  size_t head = n < B ? n : B;
+  // With a = c = 0 the predictor is b.
+  for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
+  for (size_t i = head; i < n; i++) {
+    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
+  }
+}
+
+template <size_t B>
+void unfilter_fixed(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  switch (filter_type) {
+    case kSub: sub_row<B>(dst, src, n); break;
+    case kAverage: average_row<B>(dst, src, prev, n); break;
+    default: paeth_row<B>(dst, src, prev, n); break;
+  }
+}
+
+}  // namespace
+
+bool unfilter_row_to(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
+                     size_t bpp) {
+  if (filter_type > kPaeth) return false;
+  if (length == 0) return true;
+  if (filter_type == kNone || (filter_type == kUp && prev == nullptr)) {
+    bn_memcpy(dst, src, length);
+    return true;
+  }
+  if (filter_type == kUp) {
+    up_row(dst, src, prev, length);
+    return true;
+  }
+  // PNG pixels take 1 to 8 bytes; any other distance takes the plain path.
+  switch (bpp) {
+    case 1: unfilter_fixed<1>(filter_type, dst, src, prev, length); return true;
+    case 2: unfilter_fixed<2>(filter_type, dst, src, prev, length); return true;
+    case 3: unfilter_fixed<3>(filter_type, dst, src, prev, length); return true;
+    case 4: unfilter_fixed<4>(filter_type, dst, src, prev, length); return true;
+    case 6: unfilter_fixed<6>(filter_type, dst, src, prev, length); return true;
+    case 8: unfilter_fixed<8>(filter_type, dst, src, prev, length); return true;
+    default: return unfilter_row_plain(filter_type, dst, src, prev, length, bpp);
+  }
+}
+
+bool unfilter_row_plain(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
+                        size_t bpp) {
+  if (filter_type > kPaeth) return false;
+  for (size_t i = 0; i < length; i++) {
+    const int a = i >= bpp ? dst[i - bpp] : 0;
+    const int b = prev != nullptr ? prev[i] : 0;
+    const int c = prev != nullptr && i >= bpp ? prev[i - bpp] : 0;
+    int predictor = 0;
+    switch (filter_type) {
+      case kSub: predictor = a; break;
+      case kUp: predictor = b; break;
+      case kAverage: predictor = (a + b) / 2; break;
+      case kPaeth: {
+        const int p = a + b - c;
+        const int pa = absolute(p - a);
+        const int pb = absolute(p - b);
+        const int pc = absolute(p - c);
+        predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        break;
+      }
+      default: break;
+    }
+    dst[i] = static_cast<uint8_t>(src[i] + predictor);
+  }
+  return true;
+}
+
+}  // namespace png
+}  // namespace bn

@@ -1,0 +1,110 @@
+#include "codec/png/unfilter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using bn::png::unfilter_row_plain;
+using bn::png::unfilter_row_to;
+using Bytes = std::vector<uint8_t>;
+
+struct Case {
+  const char* name;
+  uint32_t filter;
+  size_t bpp;
+  Bytes src;
+  Bytes prev;  // empty: no previous row
+  Bytes expected;
+};
+
+TEST(Unfilter, KnownRows) {
+  const std::vector<Case> cases = {
+      {"none copies", 0, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}},
+      {"sub adds left", 1, 1, {1, 2, 3}, {}, {1, 3, 6}},
+      {"sub bpp 4 on a 3-byte row copies", 1, 4, {7, 8, 9}, {}, {7, 8, 9}},
+      {"sub wraps modulo 256", 1, 1, {200, 100}, {}, {200, 44}},
+      {"up adds up", 2, 1, {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
+      {"up on the first row copies", 2, 1, {1, 2, 3}, {}, {1, 2, 3}},
+      {"average 255 + 255 does not overflow", 3, 1, {255, 1}, {0, 255}, {255, 0}},
+      {"average first row adds left / 2", 3, 1, {10, 10, 10}, {}, {10, 15, 17}},
+      {"average left bytes add up / 2", 3, 2, {1, 1, 0}, {5, 7, 9}, {3, 4, 6}},
+      // byte 1: a = 10, b = 20, c = 15, so pa = pb = 5 and pc = 0: c
+      {"paeth picks c", 4, 1, {251, 0}, {15, 20}, {10, 15}},
+      {"paeth a = b = c", 4, 1, {0, 1}, {7, 7}, {7, 8}},
+      {"paeth a = 0, b = c = 3", 4, 1, {253, 5}, {3, 3}, {0, 5}},
+      {"paeth first row is sub", 4, 1, {1, 2, 3}, {}, {1, 3, 6}},
+      {"paeth left bytes add up", 4, 3, {1, 1, 1, 0}, {5, 6, 7, 8}, {6, 7, 8, 8}},
+  };
+  for (const Case& c : cases) {
+    for (int fast = 0; fast < 2; fast++) {
+      Bytes dst(c.src.size(), 0xEE);
+      const uint8_t* prev = c.prev.empty() ? nullptr : c.prev.data();
+      const bool ok = fast ? unfilter_row_to(c.filter, dst.data(), c.src.data(), prev, c.src.size(), c.bpp)
+                           : unfilter_row_plain(c.filter, dst.data(), c.src.data(), prev, c.src.size(), c.bpp);
+      EXPECT_TRUE(ok) << c.name;
+      EXPECT_EQ(dst, c.expected) << c.name << (fast ? " (fast)" : " (plain)");
+    }
+  }
+}
+
+TEST(Unfilter, PaethTieBetweenUpAndUpperLeftGoesToUp) {
+  // Byte 1: a = 6, b = 0, c = 4, so p = 2, pa = 4, pb = 2, pc = 2: the tie goes to b.
+  const uint8_t prev[2] = {4, 0};
+  const uint8_t src[2] = {2, 100};  // byte 0: 2 + up 4 = 6
+  uint8_t dst[2];
+  for (int fast = 0; fast < 2; fast++) {
+    const bool ok = fast ? unfilter_row_to(4, dst, src, prev, 2, 1) : unfilter_row_plain(4, dst, src, prev, 2, 1);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(dst[0], 6);
+    EXPECT_EQ(dst[1], 100);  // predictor b = 0, not c = 4
+  }
+}
+
+TEST(Unfilter, BadFilterTypeLeavesDestinationAlone) {
+  const uint8_t src[3] = {1, 2, 3};
+  for (uint32_t type : {5u, 255u, 256u}) {
+    uint8_t dst[3] = {0xAA, 0xAA, 0xAA};
+    EXPECT_FALSE(unfilter_row_to(type, dst, src, nullptr, 3, 1));
+    EXPECT_FALSE(unfilter_row_plain(type, dst, src, nullptr, 3, 1));
+    EXPECT_EQ(dst[0], 0xAA);
+    EXPECT_EQ(dst[2], 0xAA);
+  }
+}
+
+TEST(Unfilter, EmptyRowIsAcceptedForEveryType) {
+  uint8_t dst[1] = {0x55};
+  for (uint32_t type = 0; type <= 4; type++) {
+    EXPECT_TRUE(unfilter_row_to(type, dst, dst, nullptr, 0, 3));
+    EXPECT_EQ(dst[0], 0x55);
+  }
+}
+
+// The fast forms against the plain definition: every filter, bpp 1 to 8, rows of many lengths
+// (shorter than a pixel, not a whole number of pixels, long), with and without a previous row.
+TEST(Unfilter, FastMatchesPlainOnRandomRows) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (size_t bpp = 1; bpp <= 8; bpp++) {
+    for (size_t length : {size_t(0), size_t(1), bpp - 1, bpp, bpp + 1, 3 * bpp + 2, size_t(257), size_t(1000)}) {
+      for (uint32_t type = 0; type <= 4; type++) {
+        for (int with_prev = 0; with_prev < 2; with_prev++) {
+          Bytes src(length), prev(length);
+          for (auto& b : src) b = static_cast<uint8_t>(byte(rng));
+          for (auto& b : prev) b = static_cast<uint8_t>(byte(rng));
+          // Runs of equal bytes make Paeth ties common.
+          if (length > 4) prev[2] = prev[1] = prev[0];
+          Bytes a(length + 1, 0), b(length + 1, 0);
+          const uint8_t* p = with_prev ? prev.data() : nullptr;
+          ASSERT_TRUE(unfilter_row_to(type, a.data(), src.data(), p, length, bpp));
+          ASSERT_TRUE(unfilter_row_plain(type, b.data(), src.data(), p, length, bpp));
+          ASSERT_EQ(a, b) << "type " << type << " bpp " << bpp << " length " << length << " prev " << with_prev;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
