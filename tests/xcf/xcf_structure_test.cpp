@@ -6,13 +6,13 @@
 #include "codec/image.h"
 #include "codec/readers.h"
 #include "codec/xcf/xcf_structure.h"
-#include "tests/support/test_support.h"
+#include "tests/xcf/xcf_test_fixture.h"
 #include "tests/xcf/xcf_builder.h"
 
 namespace {
 
 using namespace xcftest;
-using XcfStructure = bntest::HostTest;
+using XcfStructure = XcfTest;
 
 // A 2 x 2 canvas with one opaque 2 x 2 RGBA layer.
 File small_file() {
@@ -118,7 +118,7 @@ TEST_F(XcfStructure, HeaderAndListRules) {
     std::vector<uint8_t> bytes = f.build();
     if (c.patch) c.patch(f, bytes);
     EXPECT_EQ(load(bytes), c.loads);
-    EXPECT_EQ(host().stats().live_bytes, 0u);
+    EXPECT_EQ(leaked(), 0u);
   }
 }
 
@@ -259,11 +259,11 @@ TEST_F(XcfStructure, HugeCanvasIsRefusedNotAllocated) {
   f.height = 0x40000;  // 2^48 pixels
   host().set_budget(64u << 20);
   EXPECT_FALSE(load(f.build()));
-  EXPECT_EQ(host().stats().live_bytes, 0u);
+  EXPECT_EQ(leaked(), 0u);
   f.width = 60000;
   f.height = 60000;  // 14 GB of canvas
   EXPECT_FALSE(load(f.build()));
-  EXPECT_EQ(host().stats().live_bytes, 0u);
+  EXPECT_EQ(leaked(), 0u);
   EXPECT_GT(host().stats().refused, 0u);
   // 2^62 pixels is refused before the canvas is sized.
   host().reset();
