@@ -1,0 +1,18 @@
+// A zlib decoder written as plainly as the format allows: one bit at a time against canonical
+// code counts, one byte at a time for copies. The Inflater's fast paths are checked against it
+// (tests and fuzz target); it is not part of the library.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace refinflate {
+
+// One zlib stream filling exactly len bytes. out holds what was decoded, also on failure.
+bool inflate_exact(const uint8_t* src, size_t len, std::vector<uint8_t>& out);
+
+// One zlib stream at the start of src, followed by anything: its final block must be followed
+// by its Adler-32; stream_length receives header + deflate data + trailer.
+bool inflate_prefix(const uint8_t* src, size_t len, std::vector<uint8_t>& out, size_t& stream_length);
+
+}  // namespace refinflate
