@@ -1,0 +1,72 @@
+#include "codec/bytes.h"
+#include "codec/image.h"
+#include "crt/string.h"
+#include "crt/vector.h"
+#include "runtime/bnfs.h"
+
+namespace bn {
+namespace png {
+namespace {
+
+const uint32_t kBmpHeaderBytes = 14 + 108;
+// The largest pixel size for which the file size field, 122 + S, still fits in 32 bits.
+const uint64_t kBmpMaxPixelBytes = 0xFFFFFFFFull - kBmpHeaderBytes;
+
+void build_bmp_headers(uint8_t* file_header, uint8_t* info, uint32_t width, uint32_t height, uint32_t pixel_bytes) {
+  bn_memset(file_header, 0, 14);
+  bn_memset(info, 0, 108);
+  file_header[0] = 'B';
+  file_header[1] = 'M';
+  store_le32(file_header + 2, kBmpHeaderBytes + pixel_bytes);
+  store_le32(file_header + 10, kBmpHeaderBytes);
+  store_le32(info + 0, 108);  // BITMAPV4HEADER: bit-field masks with alpha, colour space
+  store_le32(info + 4, width);
+  store_le32(info + 8, static_cast<uint32_t>(-static_cast<int64_t>(height)));  // negative: top row first
+  store_le16(info + 12, 1);
+  store_le16(info + 14, 32);
+  store_le32(info + 16, 3);  // BI_BITFIELDS
+  store_le32(info + 20, pixel_bytes);
+  store_le32(info + 24, 2835);  // 72 dpi in pixels per metre
+  store_le32(info + 28, 2835);
+  store_le32(info + 40, 0x00FF0000u);
+  store_le32(info + 44, 0x0000FF00u);
+  store_le32(info + 48, 0x000000FFu);
+  store_le32(info + 52, 0xFF000000u);
+  store_le32(info + 56, 0x73524742u);  // "sRGB"; end points and gammas stay zero
+}
+
+}  // namespace
+
+// The row buffer is taken before the file is opened, so a refusal leaves no file behind.
+bool save_bmp_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+  if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
+  const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
+  const uint64_t pixel_bytes = row_bytes * static_cast<uint64_t>(height);
+  if (pixel_bytes > kBmpMaxPixelBytes) return false;
+  bn::vector<uint8_t> row;
+  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return false;
+  BNFSFile* file = bnfs_fopen(path, "wb");
+  if (file == nullptr) return false;
+
+  uint8_t file_header[14];
+  uint8_t info[108];
+  build_bmp_headers(file_header, info, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                    static_cast<uint32_t>(pixel_bytes));
+  bool ok = bnfs_fwrite(file_header, 1, 14, file) == 14 && bnfs_fwrite(info, 1, 108, file) == 108;
+  for (int y = 0; ok && y < height; y++) {
+    const uint8_t* src = rgba + static_cast<size_t>(y) * row_bytes;
+    uint8_t* dst = row.data();
+    for (size_t i = 0; i < row_bytes; i += 4) {
+      dst[i] = src[i + 2];
+      dst[i + 1] = src[i + 1];
+      dst[i + 2] = src[i];
+      dst[i + 3] = src[i + 3];
+    }
+    ok = bnfs_fwrite(dst, 1, row_bytes, file) == row_bytes;
+  }
+  bool closed = bnfs_fclose(file) == 0;
+  return ok && closed;
+}
+
+}  // namespace png
+}  // namespace bn

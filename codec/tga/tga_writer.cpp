@@ -1,0 +1,60 @@
+#include "codec/bytes.h"
+#include "codec/image.h"
+#include "crt/string.h"
+#include "crt/vector.h"
+#include "runtime/bnfs.h"
+
+namespace bn {
+namespace png {
+namespace {
+
+const uint8_t kTgaFooter[26] = {0, 0, 0, 0,  // extension area offset: none
+                                0, 0, 0, 0,  // developer directory offset: none
+                                'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N', '-',
+                                'X', 'F', 'I', 'L', 'E', '.', 0};
+
+}  // namespace
+
+// The header's sizes are 16-bit, so wider or taller pictures are refused; so are pictures
+// whose file the host could not store (its sizes are 32-bit). Both are decided, and the row
+// buffer taken, before the file is opened.
+bool save_tga_rgba8_file_impl(const char* path, const uint8_t* rgba, int width, int height) {
+  if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
+  if (width > 0xFFFF || height > 0xFFFF) return false;
+  const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
+  if (18 + row_bytes * static_cast<uint64_t>(height) + sizeof(kTgaFooter) > 0xFFFFFFFFull) return false;
+  bn::vector<uint8_t> row;
+  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return false;
+  BNFSFile* file = bnfs_fopen(path, "wb");
+  if (file == nullptr) return false;
+
+  uint8_t header[18];
+  bn_memset(header, 0, sizeof(header));
+  header[2] = 2;  // uncompressed true colour
+  store_le16(header + 12, static_cast<uint16_t>(width));
+  store_le16(header + 14, static_cast<uint16_t>(height));
+  header[16] = 32;
+  header[17] = 0x28;  // 8 alpha bits; bit 5: top row first
+  bool ok = bnfs_fwrite(header, 1, 18, file) == 18;
+  for (int y = 0; ok && y < height; y++) {
+    const uint8_t* src = rgba + static_cast<size_t>(y) * row_bytes;
+    uint8_t* dst = row.data();
+    for (size_t i = 0; i < row_bytes; i += 4) {
+      dst[i] = src[i + 2];
+      dst[i + 1] = src[i + 1];
+      dst[i + 2] = src[i];
+      dst[i + 3] = src[i + 3];
+    }
+    ok = bnfs_fwrite(dst, 1, row_bytes, file) == row_bytes;
+  }
+  if (ok) ok = bnfs_fwrite(kTgaFooter, 1, sizeof(kTgaFooter), file) == sizeof(kTgaFooter);
+  bool closed = bnfs_fclose(file) == 0;
+  return ok && closed;
+}
+
+bool save_tga_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+  return save_tga_rgba8_file_impl(path, rgba, width, height);
+}
+
+}  // namespace png
+}  // namespace bn
