@@ -1,7 +1,13 @@
+// zlib stream decoding. The decoder reads 64-bit words of input into a bit buffer and decodes
+// symbols with HuffmanTable::fast (decode_table.h). Its answers are those of the plain
+// one-bit-at-a-time decoder (tests/deflate/reference_inflate.cpp, compared in the tests): where
+// a lookup needs bits past the end of the deflate data it sees zero bits, and the stream fails
+// only once bits beyond the end are really consumed.
 #include "codec/deflate/inflater.h"
 
 #include "codec/bytes.h"
 #include "codec/deflate/checksum.h"
+#include "codec/deflate/decode_table.h"
 #include "crt/string.h"
 
 namespace bn {
@@ -19,195 +25,367 @@ const uint32_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 
 
 namespace {
 
-bool read_bits(BitReader& r, uint32_t n, uint32_t& value) {
-  while (r.bit_count < n) {
-    if (r.pos >= r.size) return false;
-    r.bit_buffer |= static_cast<uint64_t>(r.data[r.pos]) << r.bit_count;
-    r.pos++;
-    r.bit_count += 8;
-  }
-  value = static_cast<uint32_t>(r.bit_buffer & ((static_cast<uint64_t>(1) << n) - 1));
-  r.bit_buffer >>= n;
-  r.bit_count -= n;
-  return true;
+using namespace table_entry;
+
+// Deflate expands at most 258 bytes per 2 bits of input (a length-258 match with 1-bit codes).
+const uint64_t kMaxExpansion = 1032;
+// Match and literal writes may run this far past the output's end (8-byte copies), so the
+// output's storage is kept this much larger than what it holds.
+const uint64_t kSlack = 32;
+
+// The reader: bit_buffer holds count valid bits (at least 56 after a refill); bits above count
+// are zero or the true next bits of the input. Past the end of the data, refills add zero bytes
+// and count them in overread; consumed bits beyond the data are a failure, found at the next
+// refill or at the end of the block.
+struct Bits {
+  const uint8_t* data;
+  uint64_t size;
+  uint64_t pos;  // bytes of data loaded into the buffer
+  uint64_t buffer;
+  uint32_t count;
+  uint32_t overread;  // zero bytes loaded past the end
+};
+
+uint64_t load_word(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);  // x86-64: little-endian, as the bit order wants
+  return v;
 }
 
-bool decode_symbol(BitReader& r, const HuffmanTable& t, uint32_t& symbol) {
-  if (t.max_length == 0) return false;
-  uint32_t code = 0;
-  uint32_t first = 0;
-  uint32_t index = 0;
-  for (uint32_t len = 1; len <= t.max_length; len++) {
-    uint32_t bit = 0;
-    if (!read_bits(r, 1, bit)) return false;
-    code |= bit;
-    uint32_t count = t.counts[len];
-    if (code < first + count) {
-      uint32_t position = index + (code - first);
-      if (position >= t.symbols.size()) return false;
-      symbol = t.symbols[position];
-      return true;
+// Near the end of the data: one byte at a time, zeros past the end. False once bits past the
+// end have been consumed.
+bool refill_slow(Bits& b) {
+  while (b.count < 56) {
+    if (b.pos < b.size) {
+      b.buffer |= static_cast<uint64_t>(b.data[b.pos]) << b.count;
+      b.pos++;
+    } else {
+      b.overread++;
     }
-    index += count;
-    first = (first + count) * 2;
-    code *= 2;
+    b.count += 8;
   }
-  return false;
+  return static_cast<uint64_t>(b.overread) * 8 <= b.count;
 }
 
-bool append_byte(bn::vector<uint8_t>& out, uint8_t byte, uint64_t limit) {
-  if (out.size() >= limit) return false;
-  if (out.size() == out.capacity()) {
-    size_t cap = out.capacity() == 0 ? 4 : out.capacity() * 2;
-    if (!out.try_reserve(cap)) return false;
+inline bool refill(Bits& b) {
+  if (available(b.size, b.pos, 8)) {
+    b.buffer |= load_word(b.data + b.pos) << b.count;
+    b.pos += (63 - b.count) >> 3;
+    b.count |= 56;
+    return true;
   }
-  out.push_back(byte);
+  return refill_slow(b);
+}
+
+inline uint32_t peek(const Bits& b, uint32_t n) {
+  return static_cast<uint32_t>(b.buffer & ((static_cast<uint64_t>(1) << n) - 1));
+}
+inline void consume(Bits& b, uint32_t n) {
+  b.buffer >>= n;
+  b.count -= n;
+}
+// n <= 32 bits, after a refill that holds them.
+inline uint32_t take(Bits& b, uint32_t n) {
+  uint32_t v = peek(b, n);
+  consume(b, n);
+  return v;
+}
+
+// Drops the bits up to the next byte boundary. False when bits past the end were consumed.
+bool align_to_byte(Bits& b) {
+  consume(b, b.count % 8);
+  return static_cast<uint64_t>(b.overread) * 8 <= b.count;
+}
+
+// Index of the next unconsumed byte of data, after align_to_byte succeeded.
+uint64_t byte_position(const Bits& b) { return b.pos - (b.count / 8 - b.overread); }
+
+void restart_at(Bits& b, uint64_t pos) {
+  b.pos = pos;
+  b.buffer = 0;
+  b.count = 0;
+  b.overread = 0;
+}
+
+// The table entry for the bits in the buffer, through the subtable when the code is long.
+inline uint32_t lookup(const HuffmanTable& t, const Bits& b) {
+  uint32_t e = t.fast[peek(b, t.fast_bits)];
+  if (symbol(e) == kLinkSymbol) {
+    e = t.fast[base(e) + static_cast<uint32_t>((b.buffer >> t.fast_bits) & ((1u << extra(e)) - 1))];
+  }
+  return e;
+}
+
+// The output: bytes go to ptr; stop is where a write must first ask for room, so that every
+// write below it stays within limit and leaves kSlack bytes of storage behind it.
+struct Output {
+  bn::vector<uint8_t>* vec;
+  uint8_t* base;
+  uint8_t* ptr;
+  uint8_t* stop;
+  uint64_t limit;
+};
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > ~static_cast<uint64_t>(0) - b ? ~static_cast<uint64_t>(0) : a + b; }
+
+void set_stop(Output& o) {
+  uint64_t cap = o.vec->capacity();
+  uint64_t room = cap > kSlack ? cap - kSlack : 0;
+  if (room > o.limit) room = o.limit;
+  o.stop = o.base + room;
+}
+
+// Grows the storage to the given capacity (not below what is written).
+bool grow_to(Output& o, uint64_t cap) {
+  uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
+  o.vec->resize_for_overwrite(written);
+  if (cap > static_cast<size_t>(-1) || !o.vec->try_reserve(static_cast<size_t>(cap))) return false;
+  o.base = o.vec->data();
+  o.ptr = o.base + written;
+  set_stop(o);
   return true;
 }
 
-bool decode_block_limited(BitReader& r, const HuffmanTable& lit, const HuffmanTable& dist,
-                          bn::vector<uint8_t>& out, uint64_t limit) {
-  if (!lit.valid) return false;
+// Room for n more bytes: false when they would pass the limit or memory is refused.
+bool make_room(Output& o, uint64_t n) {
+  uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
+  if (n > o.limit - written) return false;
+  uint64_t need = written + n + kSlack;
+  uint64_t cap = o.vec->capacity();
+  uint64_t grown = cap > ~static_cast<uint64_t>(0) / 2 ? ~static_cast<uint64_t>(0) : cap * 2;
+  if (grown < need) grown = need;
+  uint64_t most = saturating_add(o.limit, kSlack);
+  if (grown > most) grown = most;
+  return grow_to(o, grown);
+}
+
+void open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit) {
+  o.vec = &vec;
+  o.base = vec.data();
+  o.ptr = o.base + vec.size();
+  o.limit = limit;
+  set_stop(o);
+}
+
+void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
+
+// Copies length bytes from distance back; the source may overlap what is being written.
+// Writes up to 15 bytes past the end (within the slack).
+inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
+  const uint8_t* src = dst - distance;
+  uint8_t* end = dst + length;
+  if (distance >= 8) {
+    // Every 8-byte load reads bytes already final: they lie at least 8 before the store.
+    do {
+      __builtin_memcpy(dst, src, 8);
+      __builtin_memcpy(dst + 8, src + 8, 8);
+      dst += 16;
+      src += 16;
+    } while (dst < end);
+  } else if (distance == 1) {
+    uint64_t v = 0x0101010101010101ull * *src;
+    do {
+      __builtin_memcpy(dst, &v, 8);
+      __builtin_memcpy(dst + 8, &v, 8);
+      dst += 16;
+    } while (dst < end);
+  } else {
+    // Each step makes distance more bytes final; the rest of its 8 is rewritten by the next.
+    do {
+      uint64_t v;
+      __builtin_memcpy(&v, src, 8);
+      __builtin_memcpy(dst, &v, 8);
+      dst += distance;
+      src += distance;
+    } while (dst < end);
+  }
+}
+
+// The body of one Huffman-coded block, through its end-of-block symbol.
+bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist, Output& o) {
+  if (!lit.valid || lit.fast.empty()) return false;
+  const bool have_dist = dist.valid && !dist.fast.empty();
+  Bits b = bits;
+  Output out = o;
+  bool ok = false;
   for (;;) {
-    uint32_t sym = 0;
-    if (!decode_symbol(r, lit, sym)) return false;
-    if (sym < 256) {
-      if (!append_byte(out, static_cast<uint8_t>(sym), limit)) return false;
+    if (!refill(b)) break;
+    uint32_t e = lookup(lit, b);
+    if (e < kFirstNonLiteral) {
+      consume(b, length(e));
+      if (out.ptr >= out.stop && !make_room(out, 1)) break;
+      *out.ptr++ = static_cast<uint8_t>(symbol(e));
+      // Up to two more literals fit in the bits of this refill (15 bits each at most).
+      e = lookup(lit, b);
+      if (e >= kFirstNonLiteral) goto not_literal;
+      consume(b, length(e));
+      if (out.ptr >= out.stop && !make_room(out, 1)) break;
+      *out.ptr++ = static_cast<uint8_t>(symbol(e));
       continue;
     }
-    if (sym == 256) return true;
-    if (sym > 285) return false;
-    uint32_t i = sym - 257;
-    uint32_t extra = 0;
-    if (!read_bits(r, kLengthExtra[i], extra)) return false;
-    uint32_t length = kLengthBase[i] + extra;
-    if (!dist.valid) return false;
-    uint32_t d = 0;
-    if (!decode_symbol(r, dist, d)) return false;
-    if (d > 29) return false;
-    if (!read_bits(r, kDistanceExtra[d], extra)) return false;
-    uint32_t distance = kDistanceBase[d] + extra;
-    if (distance > out.size()) return false;
-    for (uint32_t k = 0; k < length; k++) {
-      uint8_t byte = out[out.size() - distance];
-      if (!append_byte(out, byte, limit)) return false;
+  not_literal:
+    {
+      uint32_t s = symbol(e);
+      if (s == 256) {
+        consume(b, length(e));
+        ok = true;
+        break;
+      }
+      if (s > 285) break;  // 286, 287 and codes that are not assigned
+      if (b.count < 48 && !refill(b)) break;
+      consume(b, length(e));
+      uint32_t match_length = base(e) + take(b, extra(e));
+      if (!have_dist) break;
+      uint32_t d = lookup(dist, b);
+      if (symbol(d) > 29) break;  // 30, 31 and codes that are not assigned
+      consume(b, length(d));
+      uint32_t distance = base(d) + take(b, extra(d));
+      if (distance > static_cast<uint64_t>(out.ptr - out.base)) break;
+      if (static_cast<uint64_t>(out.stop - out.ptr) < match_length && !make_room(out, match_length)) break;
+      copy_match(out.ptr, distance, match_length);
+      out.ptr += match_length;
     }
   }
+  bits = b;
+  o = out;
+  return ok;
 }
 
-bool read_dynamic_tables(BitReader& r, HuffmanTable& lit, HuffmanTable& dist) {
-  uint32_t hlit = 0, hdist = 0, hclen = 0;
-  if (!read_bits(r, 5, hlit) || !read_bits(r, 5, hdist) || !read_bits(r, 4, hclen)) return false;
-  uint32_t nlit = hlit + 257;
-  uint32_t ndist = hdist + 1;
-  uint32_t ncl = hclen + 4;
-  bn::vector<uint32_t> cl_lengths;
-  cl_lengths.resize(19, 0);
+bool stored_block(Bits& b, Output& o) {
+  if (!align_to_byte(b)) return false;
+  uint64_t pos = byte_position(b);
+  if (!available(b.size, pos, 4)) return false;
+  uint32_t len = load_le16(b.data + pos);
+  uint32_t nlen = load_le16(b.data + pos + 2);
+  if ((len ^ nlen) != 0xFFFF) return false;
+  pos += 4;
+  if (!available(b.size, pos, len)) return false;
+  if (static_cast<uint64_t>(o.stop - o.ptr) < len && !make_room(o, len)) return false;
+  bn_memcpy(o.ptr, b.data + pos, len);
+  o.ptr += len;
+  restart_at(b, pos + len);
+  return true;
+}
+
+// Code lengths of a dynamic block, then its literal/length and distance tables.
+bool dynamic_tables(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& dist, bn::vector<uint32_t>& lengths) {
+  if (!refill(b)) return false;
+  uint32_t nlit = take(b, 5) + 257;
+  uint32_t ndist = take(b, 5) + 1;
+  uint32_t ncl = take(b, 4) + 4;
+  lengths.clear();
+  lengths.resize(19, 0);
   for (uint32_t i = 0; i < ncl; i++) {
-    uint32_t v = 0;
-    if (!read_bits(r, 3, v)) return false;
-    cl_lengths[kCodeLengthOrder[i]] = v;
+    if (!refill(b)) return false;
+    lengths[kCodeLengthOrder[i]] = take(b, 3);
   }
-  HuffmanTable cl;
-  if (!Inflater::build_huffman_table(cl_lengths, cl, false)) return false;
-  uint32_t total = nlit + ndist;
-  bn::vector<uint32_t> lengths;
+  if (!Inflater::build_huffman_table(lengths, cl, false)) return false;
+
+  const uint32_t total = nlit + ndist;
+  lengths.clear();
   lengths.reserve(total);
   while (lengths.size() < total) {
-    uint32_t sym = 0;
-    if (!decode_symbol(r, cl, sym)) return false;
-    if (sym < 16) {
-      lengths.push_back(sym);
+    if (!refill(b)) return false;
+    uint32_t e = lookup(cl, b);
+    uint32_t s = symbol(e);
+    if (s > 18) return false;  // a code that is not assigned
+    consume(b, length(e));
+    if (s < 16) {
+      lengths.push_back(s);
       continue;
     }
     uint32_t repeat = 0;
     uint32_t value = 0;
-    uint32_t extra = 0;
-    if (sym == 16) {
+    if (s == 16) {
       if (lengths.empty()) return false;
-      if (!read_bits(r, 2, extra)) return false;
-      repeat = 3 + extra;
+      repeat = 3 + take(b, 2);
       value = lengths.back();
-    } else if (sym == 17) {
-      if (!read_bits(r, 3, extra)) return false;
-      repeat = 3 + extra;
+    } else if (s == 17) {
+      repeat = 3 + take(b, 3);
     } else {
-      if (!read_bits(r, 7, extra)) return false;
-      repeat = 11 + extra;
+      repeat = 11 + take(b, 7);
     }
+    // A repeat running past the total is cut there.
     while (repeat > 0 && lengths.size() < total) {
       lengths.push_back(value);
       repeat--;
     }
   }
-  bn::vector<uint32_t> lit_lengths;
-  lit_lengths.append(lengths.data(), nlit);
-  if (!Inflater::build_huffman_table(lit_lengths, lit, false)) return false;
-  bn::vector<uint32_t> dist_lengths;
-  dist_lengths.append(lengths.data() + nlit, ndist);
+  bn::vector<uint32_t> part;
+  part.append(lengths.data(), nlit);
+  if (!Inflater::build_huffman_table(part, lit, false)) return false;
+  part.clear();
+  part.append(lengths.data() + nlit, ndist);
   // All zero gives a valid empty table: literals decode, the first length symbol fails.
-  return Inflater::build_huffman_table(dist_lengths, dist, true);
+  return Inflater::build_huffman_table(part, dist, true);
 }
 
-bool copy_stored(BitReader& r, bn::vector<uint8_t>& out, uint64_t limit) {
-  r.bit_buffer >>= r.bit_count % 8;
-  r.bit_count -= r.bit_count % 8;
-  uint32_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-  if (!read_bits(r, 8, b0) || !read_bits(r, 8, b1) || !read_bits(r, 8, b2) || !read_bits(r, 8, b3)) return false;
-  uint32_t len = b0 | (b1 << 8);
-  uint32_t nlen = b2 | (b3 << 8);
-  if ((len ^ nlen) != 0xFFFF) return false;
-  for (uint32_t i = 0; i < len; i++) {
-    uint32_t v = 0;
-    if (!read_bits(r, 8, v)) return false;
-    if (!append_byte(out, static_cast<uint8_t>(v), limit)) return false;
-  }
-  return true;
-}
-
-// Decodes the deflate blocks behind a checked header. On success r stands just after the final
-// block, byte-aligned.
-bool inflate_blocks(BitReader& r, bn::vector<uint8_t>& out, uint64_t limit) {
+// The blocks after the header; on success b stands byte-aligned just after the final block.
+bool inflate_blocks(Bits& b, Output& o) {
+  HuffmanTable cl;
+  HuffmanTable lit;
+  HuffmanTable dist;
+  bn::vector<uint32_t> lengths;
   for (;;) {
-    uint32_t bfinal = 0, btype = 0;
-    if (!read_bits(r, 1, bfinal) || !read_bits(r, 2, btype)) return false;
-    if (btype == 0) {
-      if (!copy_stored(r, out, limit)) return false;
-    } else if (btype == 1) {
-      const HuffmanTable& lit = Inflater::fixed_literal_table();
-      const HuffmanTable& dist = Inflater::fixed_distance_table();
-      if (!decode_block_limited(r, lit, dist, out, limit)) return false;
-    } else if (btype == 2) {
-      HuffmanTable lit;
-      HuffmanTable dist;
-      if (!read_dynamic_tables(r, lit, dist)) return false;
-      if (!decode_block_limited(r, lit, dist, out, limit)) return false;
+    if (!refill(b)) return false;
+    uint32_t final_block = take(b, 1);
+    uint32_t type = take(b, 2);
+    if (type == 0) {
+      if (!stored_block(b, o)) return false;
+    } else if (type == 1) {
+      const HuffmanTable& fixed_lit = Inflater::fixed_literal_table();
+      const HuffmanTable& fixed_dist = Inflater::fixed_distance_table();
+      if (!decode_block(b, fixed_lit, fixed_dist, o)) return false;
+    } else if (type == 2) {
+      if (!dynamic_tables(b, cl, lit, dist, lengths)) return false;
+      if (!decode_block(b, lit, dist, o)) return false;
     } else {
       return false;
     }
-    if (bfinal) break;
+    if (final_block) return align_to_byte(b);
   }
-  r.bit_buffer >>= r.bit_count % 8;
-  r.bit_count -= r.bit_count % 8;
-  return true;
 }
 
 bool header_ok(const uint8_t* p) {
   uint32_t cmf = p[0];
   uint32_t flg = p[1];
-  if ((cmf & 0x0F) != 8) return false;
-  if (flg & 0x20) return false;
-  return (cmf * 256 + flg) % 31 == 0;
+  if ((cmf & 0x0F) != 8) return false;  // CM: deflate
+  if (flg & 0x20) return false;         // FDICT: no preset dictionary here
+  return (cmf * 256 + flg) % 31 == 0;   // window bits and FLEVEL are not examined
+}
+
+// Capacity to reserve before decoding deflate_size bytes: what the stream could produce, no
+// more than the limit; without a limit a first guess that grows.
+uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
+  uint64_t most = deflate_size > ~static_cast<uint64_t>(0) / kMaxExpansion - 1 ? ~static_cast<uint64_t>(0)
+                                                                                : (deflate_size + 1) * kMaxExpansion;
+  uint64_t cap = limit != kNoOutputLimit ? limit : saturating_add(deflate_size, deflate_size) * 2 + 1024;
+  if (cap > most) cap = most;
+  return saturating_add(cap, kSlack);
+}
+
+// Header, blocks and the deflate data's end: deflate_end receives the offset of the trailer.
+bool inflate_stream(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
+  out.clear();
+  if (len < 6 || !header_ok(src)) return false;
+  // The deflate data ends at least 4 bytes before len: the trailer follows it.
+  Bits b = {src + 2, len - 6, 0, 0, 0, 0};
+  Output o;
+  open_output(o, out, limit);
+  uint64_t cap = first_capacity(b.size, limit);
+  if (cap > out.capacity() && !grow_to(o, cap)) return false;
+  bool ok = inflate_blocks(b, o);
+  close_output(o);
+  if (!ok) return false;
+  deflate_end = 2 + byte_position(b);
+  return true;
 }
 
 bool inflate_exact(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit) {
-  out.clear();
-  if (len < 6) return false;
-  if (!header_ok(src)) return false;
-  BitReader r = {src + 2, len - 6, 0, 0, 0};
-  if (!inflate_blocks(r, out, limit)) return false;
-  if (r.bit_count != 0 || r.pos != r.size) return false;
-  return load_be32(src + len - 4) == adler32(out.data(), out.size());
+  uint64_t end = 0;
+  if (!inflate_stream(src, len, out, limit, end)) return false;
+  if (end != len - 4) return false;  // nothing between the last block and the trailer
+  return load_be32(src + end) == adler32(out.data(), out.size());
 }
 
 }  // namespace
@@ -223,8 +401,8 @@ bool Inflater::start(const bn::vector<ByteSpan>& spans, uint64_t output_limit) {
     if (spans[i].size > ~static_cast<uint64_t>(0) - total) return false;
     total += spans[i].size;
   }
-  if (input.capacity() < total && !input.try_reserve(total)) return false;
-  for (size_t i = 0; i < spans.size(); i++) input.append(spans[i].data, spans[i].size);
+  if (total > static_cast<size_t>(-1) || !input.try_reserve(static_cast<size_t>(total))) return false;
+  for (size_t i = 0; i < spans.size(); i++) input.append(spans[i].data, static_cast<size_t>(spans[i].size));
   return inflate_exact(input.data(), input.size(), output, output_limit);
 }
 
@@ -235,7 +413,7 @@ bool Inflater::inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>
 bool Inflater::inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>& out, uint64_t output_limit) {
   out.clear();
   if (src == nullptr || len == 0) return false;
-  // The caller's bytes are read in place; no copy is needed since nothing writes to them.
+  // Decoded in place: the bytes are only read, so no copy of them is needed.
   return inflate_exact(src, len, out, output_limit);
 }
 
@@ -243,81 +421,36 @@ bool Inflater::inflate_zlib_stream(const bn::vector<uint8_t>& in, bn::vector<uin
   return inflate_exact(in.data(), in.size(), out, kNoOutputLimit);
 }
 
-bool Inflater::inflate_zlib_prefix(const uint8_t* src, size_t len, bn::vector<uint8_t>& out,
-                                   uint64_t output_limit, size_t& stream_length) {
+bool Inflater::inflate_zlib_prefix(const uint8_t* src, size_t len, bn::vector<uint8_t>& out, uint64_t output_limit,
+                                   size_t& stream_length) {
   out.clear();
   stream_length = 0;
-  if (src == nullptr || len < 6) return false;
-  if (!header_ok(src)) return false;
-  // The deflate data may not reach into the last 4 bytes: the trailer must still fit after it.
-  BitReader r = {src + 2, len - 6, 0, 0, 0};
-  if (!inflate_blocks(r, out, output_limit)) return false;
-  uint64_t end = 2 + r.pos;
-  if (!available(len, end, 4)) return false;
-  if (load_be32(src + end) != adler32(out.data(), out.size())) return false;
-  stream_length = end + 4;
+  if (src == nullptr) return false;
+  uint64_t end = 0;
+  if (!inflate_stream(src, len, out, output_limit, end)) return false;
+  if (!available(len, end, 4) || load_be32(src + end) != adler32(out.data(), out.size())) return false;
+  stream_length = static_cast<size_t>(end + 4);
   return true;
 }
 
 bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& lit, const HuffmanTable& dist,
                                        bn::vector<uint8_t>& out) {
-  return decode_block_limited(reader, lit, dist, out, kNoOutputLimit);
-}
-
-bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty) {
-  for (uint32_t& c : table.counts) c = 0;
-  table.symbols.reset();
-  table.max_length = 0;
-  table.valid = false;
-  for (size_t i = 0; i < lengths.size(); i++) {
-    uint32_t len = lengths[i];
-    if (len > 15) return false;
-    table.counts[len]++;
-    if (len > table.max_length) table.max_length = len;
+  Bits b = {reader.data, reader.size, reader.pos, reader.bit_buffer, reader.bit_count, 0};
+  Output o;
+  open_output(o, out, kNoOutputLimit);
+  bool ok = decode_block(b, lit, dist, o);
+  close_output(o);
+  if (!ok || static_cast<uint64_t>(b.overread) * 8 > b.count) return false;
+  // Hand back the whole bytes read ahead, as a reader that loads only what it needs would.
+  uint32_t count = b.count - 8 * b.overread;
+  while (count >= 8) {
+    b.pos--;
+    count -= 8;
   }
-  if (table.counts[0] == lengths.size()) {
-    table.valid = allow_empty;
-    return allow_empty;
-  }
-  int64_t left = 1;
-  for (uint32_t len = 1; len <= 15; len++) {
-    left = 2 * left - table.counts[len];
-    if (left < 0) return false;
-  }
-  uint32_t offset[17] = {};
-  for (uint32_t len = 1; len <= 15; len++) offset[len + 1] = offset[len] + table.counts[len];
-  table.symbols.resize(lengths.size() - table.counts[0]);
-  for (size_t s = 0; s < lengths.size(); s++) {
-    uint32_t len = lengths[s];
-    if (len != 0) table.symbols[offset[len]++] = static_cast<uint16_t>(s);
-  }
-  table.valid = true;
+  reader.pos = b.pos;
+  reader.bit_count = count;
+  reader.bit_buffer = b.buffer & ((static_cast<uint64_t>(1) << count) - 1);
   return true;
-}
-
-const HuffmanTable& Inflater::fixed_literal_table() {
-  static HuffmanTable table;
-  static bool built = false;
-  if (!built) {
-    bn::vector<uint32_t> lengths;
-    lengths.resize(288, 0);
-    for (uint32_t s = 0; s < 288; s++) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    build_huffman_table(lengths, table, false);
-    built = true;
-  }
-  return table;
-}
-
-const HuffmanTable& Inflater::fixed_distance_table() {
-  static HuffmanTable table;
-  static bool built = false;
-  if (!built) {
-    bn::vector<uint32_t> lengths;
-    lengths.resize(32, 5);
-    build_huffman_table(lengths, table, false);
-    built = true;
-  }
-  return table;
 }
 
 }  // namespace png

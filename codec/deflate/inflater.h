@@ -17,6 +17,10 @@ struct HuffmanTable {
   bn::vector<uint16_t> symbols;
   uint32_t max_length = 0;
   bool valid = false;
+  // Lookup table built beside counts and symbols (entry layout in inflater.cpp): the low
+  // fast_bits bits of the stream index it; longer codes continue in a subtable.
+  bn::vector<uint32_t> fast;
+  uint32_t fast_bits = 0;
 };
 
 struct BitReader {

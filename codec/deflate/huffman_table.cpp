@@ -1,0 +1,152 @@
+// Canonical Huffman tables: counts and symbols as the format defines them, and beside them the
+// lookup table the decoder uses (entry layout and size bound in decode_table.h).
+#include "codec/deflate/decode_table.h"
+#include "codec/deflate/inflater.h"
+
+namespace bn {
+namespace png {
+
+namespace {
+
+uint32_t reverse_bits(uint32_t code, uint32_t n) {
+  uint32_t r = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    r = (r << 1) | (code & 1);
+    code >>= 1;
+  }
+  return r;
+}
+
+// Base and extra bits of symbol s, whatever the role of the table: length symbols carry the
+// match length, symbols 0..29 the distance (a literal entry ignores them).
+uint32_t entry_for(uint32_t s, uint32_t len) {
+  if (s >= 257 && s <= 285) return table_entry::make(s, len, kLengthExtra[s - 257], kLengthBase[s - 257]);
+  if (s <= 29) return table_entry::make(s, len, kDistanceExtra[s], kDistanceBase[s]);
+  return table_entry::make(s, len, 0, 0);
+}
+
+uint32_t main_bits_for(size_t symbol_count, uint32_t max_length) {
+  uint32_t bits = symbol_count <= 19   ? table_entry::kCodeLengthTableBits
+                  : symbol_count <= 32 ? table_entry::kDistanceTableBits
+                                       : table_entry::kLiteralTableBits;
+  return max_length < bits ? max_length : bits;
+}
+
+// Fills table.fast from counts and symbols (a code that passed the over-subscription test).
+void build_fast_table(HuffmanTable& table, size_t symbol_count) {
+  const uint32_t main_bits = main_bits_for(symbol_count, table.max_length);
+  const uint32_t main_size = 1u << main_bits;
+  const uint32_t no_code = table_entry::make(table_entry::kNoCodeSymbol, 0, 0, 0);
+
+  // Subtable bits per main index: enough for the longest code sharing that prefix.
+  uint8_t sub_bits[1u << table_entry::kLiteralTableBits] = {};
+  uint32_t code = 0;
+  size_t index = 0;
+  for (uint32_t len = 1; len <= table.max_length; len++) {
+    for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++) {
+      if (len <= main_bits) continue;
+      uint32_t m = reverse_bits(code >> (len - main_bits), main_bits);
+      if (len - main_bits > sub_bits[m]) sub_bits[m] = static_cast<uint8_t>(len - main_bits);
+    }
+    code <<= 1;
+  }
+  uint32_t total = main_size;
+  for (uint32_t m = 0; m < main_size; m++)
+    if (sub_bits[m] != 0) total += 1u << sub_bits[m];
+
+  table.fast.clear();
+  table.fast.resize(total, no_code);
+  table.fast_bits = main_bits;
+  uint32_t* t = table.fast.data();
+  uint32_t next = main_size;
+  for (uint32_t m = 0; m < main_size; m++) {
+    if (sub_bits[m] == 0) continue;
+    t[m] = table_entry::make(table_entry::kLinkSymbol, main_bits, sub_bits[m], next);
+    next += 1u << sub_bits[m];
+  }
+
+  code = 0;
+  index = 0;
+  for (uint32_t len = 1; len <= table.max_length; len++) {
+    for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++) {
+      uint32_t e = entry_for(table.symbols[index], len);
+      if (len <= main_bits) {
+        for (uint32_t i = reverse_bits(code, len); i < main_size; i += 1u << len) t[i] = e;
+        continue;
+      }
+      uint32_t rest = len - main_bits;
+      uint32_t link = t[reverse_bits(code >> rest, main_bits)];
+      uint32_t* sub = t + table_entry::base(link);
+      uint32_t sub_size = 1u << table_entry::extra(link);
+      for (uint32_t i = reverse_bits(code & ((1u << rest) - 1), rest); i < sub_size; i += 1u << rest) sub[i] = e;
+    }
+    code <<= 1;
+  }
+}
+
+}  // namespace
+
+bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty) {
+  for (uint32_t& c : table.counts) c = 0;
+  table.symbols.clear();
+  table.max_length = 0;
+  table.valid = false;
+  table.fast.clear();
+  table.fast_bits = 0;
+  for (size_t i = 0; i < lengths.size(); i++) {
+    uint32_t len = lengths[i];
+    if (len > 15) return false;
+    table.counts[len]++;
+    if (len > table.max_length) table.max_length = len;
+  }
+  if (table.counts[0] == lengths.size()) {
+    // No codes: one entry that no stream can match, so a decode fails.
+    table.fast.resize(1, table_entry::make(table_entry::kNoCodeSymbol, 0, 0, 0));
+    table.valid = allow_empty;
+    return allow_empty;
+  }
+  int64_t left = 1;
+  for (uint32_t len = 1; len <= 15; len++) {
+    left = 2 * left - table.counts[len];
+    if (left < 0) return false;
+  }
+  // An incomplete code (left > 0) is kept: its unassigned codes fail when met.
+  uint32_t offset[17] = {};
+  for (uint32_t len = 1; len <= 15; len++) offset[len + 1] = offset[len] + table.counts[len];
+  table.symbols.resize(lengths.size() - table.counts[0]);
+  for (size_t s = 0; s < lengths.size(); s++) {
+    uint32_t len = lengths[s];
+    if (len != 0) table.symbols[offset[len]++] = static_cast<uint16_t>(s);
+  }
+  build_fast_table(table, lengths.size());
+  table.valid = true;
+  return true;
+}
+
+const HuffmanTable& Inflater::fixed_literal_table() {
+  static HuffmanTable table;
+  static bool built = false;
+  if (!built) {
+    bn::vector<uint32_t> lengths;
+    lengths.resize(288, 0);
+    for (uint32_t s = 0; s < 288; s++) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    build_huffman_table(lengths, table, false);
+    built = true;
+  }
+  return table;
+}
+
+const HuffmanTable& Inflater::fixed_distance_table() {
+  static HuffmanTable table;
+  static bool built = false;
+  if (!built) {
+    bn::vector<uint32_t> lengths;
+    lengths.resize(32, 5);
+    build_huffman_table(lengths, table, false);
+    built = true;
+  }
+  return table;
+}
+
+}  // namespace png
+}  // namespace bn
