@@ -1,0 +1,33 @@
+// bnimg's pieces: the bridge between the real file system and the simulated host's store
+// (every load and save goes through the library's file entry points and file layer), and the
+// terminal preview.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "codec/image.h"
+
+namespace bnimg {
+
+// Outcome of reading a real file into an Image through the simulated store.
+struct LoadResult {
+  bool ok = false;
+  std::string error;  // one line, without the file name, when !ok
+  std::string format; // "png", "bmp", "tga", "xcf" when recognised
+};
+
+// Copies the file at path into the store and loads it with bn::png::load_file.
+LoadResult load_image(const std::string& path, bn::png::Image& image);
+
+// Writes the image with the library's saver for format (png, bmp, tga, xcf; pam is written by
+// the tool itself through the file layer) into the store, then copies it to path. Returns an
+// empty string on success, else a one-line reason.
+std::string save_image(const std::string& path, const std::string& format, const bn::png::Image& image);
+
+// Prints a 24-bit colour preview, two pixel rows per text line, at most columns wide.
+void print_preview(const bn::png::Image& image, int columns);
+
+// Name the file gets in the simulated store: its base name, kept short.
+std::string store_name(const std::string& path, const char* fallback);
+
+}  // namespace bnimg

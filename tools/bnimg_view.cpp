@@ -1,0 +1,74 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/bnimg.h"
+
+namespace bnimg {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The average of a box of source pixels, composed over a grey checkerboard so transparency
+// shows. Colours are weighted by alpha, as the box mixes straight-alpha pixels.
+Rgb box_colour(const bn::png::Image& image, uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1, bool dark_cell) {
+  uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+  for (uint64_t y = y0; y < y1; y++) {
+    const uint8_t* p = image.pixels.data() + (y * image.width + x0) * 4;
+    for (uint64_t x = x0; x < x1; x++, p += 4) {
+      r += static_cast<uint64_t>(p[0]) * p[3];
+      g += static_cast<uint64_t>(p[1]) * p[3];
+      b += static_cast<uint64_t>(p[2]) * p[3];
+      a += p[3];
+      n++;
+    }
+  }
+  const int back = dark_cell ? 102 : 153;
+  if (n == 0) return {back, back, back};
+  // out = colour x alpha + back x (1 - alpha), all averaged over the box.
+  const uint64_t total = n * 255;
+  auto mix = [&](uint64_t premultiplied) {
+    return static_cast<int>((premultiplied + static_cast<uint64_t>(back) * (total - a)) / total);
+  };
+  return {mix(r), mix(g), mix(b)};
+}
+
+}  // namespace
+
+void print_preview(const bn::png::Image& image, int columns) {
+  if (image.width == 0 || image.height == 0) return;
+  const uint64_t out_w = columns > 0 && static_cast<uint64_t>(columns) < image.width ? columns : image.width;
+  // A text cell is about twice as tall as wide and holds two pixel rows (upper half block).
+  uint64_t out_h = (static_cast<uint64_t>(image.height) * out_w + image.width / 2) / image.width;
+  if (out_h == 0) out_h = 1;
+  out_h += out_h & 1;
+  std::string line;
+  for (uint64_t row = 0; row < out_h; row += 2) {
+    line.clear();
+    for (uint64_t col = 0; col < out_w; col++) {
+      const uint64_t x0 = col * image.width / out_w;
+      uint64_t x1 = (col + 1) * image.width / out_w;
+      if (x1 == x0) x1 = x0 + 1;
+      Rgb cell[2];
+      for (int half = 0; half < 2; half++) {
+        const uint64_t r = row + half;
+        uint64_t y0 = r * image.height / out_h;
+        uint64_t y1 = (r + 1) * image.height / out_h;
+        if (y0 >= image.height) y0 = image.height - 1;
+        if (y1 <= y0) y1 = y0 + 1;
+        bool dark = ((col / 4) + (r / 4)) % 2 == 0;
+        cell[half] = box_colour(image, x0, x1, y0, y1, dark);
+      }
+      char esc[64];
+      std::snprintf(esc, sizeof(esc), "\x1b[38;2;%d;%d;%dm\x1b[48;2;%d;%d;%dm\xe2\x96\x80", cell[0].r, cell[0].g,
+                    cell[0].b, cell[1].r, cell[1].g, cell[1].b);
+      line += esc;
+    }
+    line += "\x1b[0m\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+}
+
+}  // namespace bnimg
