@@ -45,8 +45,10 @@ void print_preview(const bn::png::Image& image, int columns) {
   if (out_h == 0) out_h = 1;
   out_h += out_h & 1;
   std::string line;
+  char esc[64];
   for (uint64_t row = 0; row < out_h; row += 2) {
     line.clear();
+    Rgb fg = {-1, -1, -1}, bg = {-1, -1, -1};
     for (uint64_t col = 0; col < out_w; col++) {
       const uint64_t x0 = col * image.width / out_w;
       uint64_t x1 = (col + 1) * image.width / out_w;
@@ -61,10 +63,19 @@ void print_preview(const bn::png::Image& image, int columns) {
         bool dark = ((col / 4) + (r / 4)) % 2 == 0;
         cell[half] = box_colour(image, x0, x1, y0, y1, dark);
       }
-      char esc[64];
-      std::snprintf(esc, sizeof(esc), "\x1b[38;2;%d;%d;%dm\x1b[48;2;%d;%d;%dm\xe2\x96\x80", cell[0].r, cell[0].g,
-                    cell[0].b, cell[1].r, cell[1].g, cell[1].b);
-      line += esc;
+      // Upper half block: the foreground paints the upper pixel, the background the lower one.
+      // Colours are sent only when they change.
+      if (cell[0].r != fg.r || cell[0].g != fg.g || cell[0].b != fg.b) {
+        std::snprintf(esc, sizeof(esc), "\x1b[38;2;%d;%d;%dm", cell[0].r, cell[0].g, cell[0].b);
+        line += esc;
+        fg = cell[0];
+      }
+      if (cell[1].r != bg.r || cell[1].g != bg.g || cell[1].b != bg.b) {
+        std::snprintf(esc, sizeof(esc), "\x1b[48;2;%d;%d;%dm", cell[1].r, cell[1].g, cell[1].b);
+        line += esc;
+        bg = cell[1];
+      }
+      line += "\xe2\x96\x80";
     }
     line += "\x1b[0m\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
