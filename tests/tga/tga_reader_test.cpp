@@ -335,7 +335,10 @@ TEST_F(TgaReader, BestCaseRunLengthStreamIsAccepted) {
   TgaFields f = truecolour(256, 2, 0, {});
   f.image_type = 11;
   f.depth = 8;
-  for (int i = 0; i < 4; i++) f.data.insert(f.data.end(), {0xFF, static_cast<uint8_t>(i)});
+  for (int i = 0; i < 4; i++) {
+    f.data.push_back(0xFF);
+    f.data.push_back(static_cast<uint8_t>(i));
+  }
   bn::png::Image image;
   ASSERT_TRUE(decode(build(f), image));
   EXPECT_EQ(image.pixels[0], 2);                     // top row holds the second stored row
