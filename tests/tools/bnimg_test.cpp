@@ -1,0 +1,231 @@
+// bnimg as a user runs it: every command on the bundled samples, and the failures a user meets,
+// with their exit status and their one-line messages.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "codec/image.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Bnimg : public bntest::HostTest {
+ protected:
+  void SetUp() override {
+#ifndef BNIMG_PATH
+    GTEST_SKIP() << "bnimg is not built (BN_BUILD_TOOLS=OFF)";
+#else
+    HostTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("bn_bnimg_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+#endif
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    HostTest::TearDown();
+  }
+  Outcome run_bnimg(const std::string& args) {
+#ifdef BNIMG_PATH
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    std::string cmd = "cd " + bntest::source_dir() + " && " BNIMG_PATH " " + args + " >" + out.string() + " 2>" + err.string();
+    int raw = std::system(cmd.c_str());
+    return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+#else
+    return Outcome{-1, "", ""};
+#endif
+  }
+  // What the library makes of a file's bytes.
+  static bool decode(const std::string& path, bn::png::Image& image) {
+    auto bytes = bntest::read_file(path);
+    return bytes && bn::png::load_memory(bytes->data(), bytes->size(), image);
+  }
+  std::string tmp(const std::string& name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+const std::vector<std::pair<std::string, std::string>> kSamples = {
+    {"samples/plasma.png", "png 120x80"}, {"samples/ball.png", "png 80x40"}, {"samples/cloud.bmp", "bmp 64x48"},
+    {"samples/badge.tga", "tga 64x48"},   {"samples/layers.xcf", "xcf 96x64"},
+};
+
+TEST_F(Bnimg, InfoNamesFormatAndSizeOfEachSample) {
+  std::string args = "info";
+  std::vector<std::string> expect;
+  for (const auto& s : kSamples) {
+    args += " " + s.first;
+    expect.push_back(s.first + ": " + s.second);
+  }
+  Outcome r = run_bnimg(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out), expect);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Bnimg, ConvertKeepsThePixelsInEveryFormat) {
+  for (const auto& s : kSamples) {
+    bn::png::Image original;
+    ASSERT_TRUE(decode(bntest::source_dir() + "/" + s.first, original)) << s.first;
+    for (const char* fmt : {"png", "bmp", "tga", "xcf", "pam"}) {
+      SCOPED_TRACE(s.first + " to " + fmt);
+      std::string out = tmp("out." + std::string(fmt));
+      Outcome r = run_bnimg("convert " + s.first + " " + out);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      Bytes want(original.pixels.begin(), original.pixels.end());
+      if (std::string(fmt) == "pam") {
+        std::string pam = slurp(out);
+        std::string header = "P7\nWIDTH " + std::to_string(original.width) + "\nHEIGHT " + std::to_string(original.height) +
+                             "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        ASSERT_EQ(pam.substr(0, header.size()), header);
+        EXPECT_TRUE(Bytes(pam.begin() + header.size(), pam.end()) == want);
+        continue;
+      }
+      bn::png::Image back;
+      ASSERT_TRUE(decode(out, back));
+      EXPECT_EQ(back.width, original.width);
+      EXPECT_EQ(back.height, original.height);
+      Bytes got(back.pixels.begin(), back.pixels.end());
+      if (std::string(fmt) == "bmp") {
+        // A BMP whose alpha bytes are all 0 reads back opaque; none of the samples is one.
+        bool all_clear = true;
+        for (size_t i = 3; i < want.size(); i += 4) all_clear = all_clear && want[i] == 0;
+        ASSERT_FALSE(all_clear);
+      }
+      EXPECT_TRUE(got == want);
+    }
+  }
+}
+
+TEST_F(Bnimg, FormatOptionOverridesTheExtension) {
+  std::string out = tmp("picture.dat");
+  Outcome r = run_bnimg("convert --format TGA samples/badge.tga " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto bytes = bntest::read_file(out);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bn::png::detect_format(bytes->data(), bytes->size()), bn::png::Tga);
+  r = run_bnimg("convert samples/badge.tga " + tmp("UPPER.BMP"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  bytes = bntest::read_file(tmp("UPPER.BMP"));
+  EXPECT_EQ(bn::png::detect_format(bytes->data(), bytes->size()), bn::png::Bmp);
+}
+
+TEST_F(Bnimg, ViewPrintsAScaledTrueColourPreview) {
+  Outcome r = run_bnimg("view --width 30 samples/plasma.png");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> l = lines(r.out);
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l[0], "samples/plasma.png: png 120x80");
+  // 120x80 shown 30 wide: 20 pixel rows, two a text line.
+  ASSERT_EQ(l.size(), 1u + 10);
+  for (size_t i = 1; i < l.size(); i++) {
+    size_t blocks = 0;
+    for (size_t p = l[i].find("\xe2\x96\x80"); p != std::string::npos; p = l[i].find("\xe2\x96\x80", p + 1)) blocks++;
+    EXPECT_EQ(blocks, 30u);
+    EXPECT_NE(l[i].find("\x1b[38;2;"), std::string::npos);
+    EXPECT_EQ(l[i].substr(l[i].size() - 4), "\x1b[0m");
+  }
+  // Narrower pictures are not enlarged.
+  r = run_bnimg("view --width 500 samples/ball.png");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(lines(r.out).size(), 1u + 20);
+}
+
+TEST_F(Bnimg, FileFailuresExitOneWithOneLineNamingTheFile) {
+  // A PNG cut short: recognised, not decodable.
+  auto png = bntest::read_file(bntest::source_dir() + "/samples/plasma.png");
+  ASSERT_TRUE(png);
+  png->resize(png->size() / 2);
+  ASSERT_TRUE(bntest::write_file(tmp("cut.png"), *png));
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"info samples/missing.png", "bnimg: samples/missing.png: cannot read: No such file or directory\n"},
+      {"info README.md", "bnimg: README.md: not a recognised image (PNG, BMP, TGA or XCF)\n"},
+      {"info " + tmp("cut.png"), "bnimg: " + tmp("cut.png") + ": recognised as png but could not be decoded\n"},
+      {"info samples", "bnimg: samples: cannot read: it is a directory\n"},
+      {"view README.md", "bnimg: README.md: not a recognised image (PNG, BMP, TGA or XCF)\n"},
+      {"convert samples/missing.png " + tmp("x.png"), "bnimg: samples/missing.png: cannot read: No such file or directory\n"},
+      {"convert samples/badge.tga " + tmp("no/such/dir/x.png"),
+       "bnimg: " + tmp("no/such/dir/x.png") + ": cannot write: No such file or directory\n"},
+      {"--memory 16K info samples/plasma.png",
+       "bnimg: samples/plasma.png: recognised as png but could not be decoded (the simulated host refused memory; "
+       "its budget is 16384 bytes, see --memory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome r = run_bnimg(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  // info goes on past a bad file and still reports the good ones.
+  Outcome r = run_bnimg("info samples/missing.png samples/badge.tga");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "samples/badge.tga: tga 64x48\n");
+  EXPECT_EQ(lines(r.err).size(), 1u);
+}
+
+TEST_F(Bnimg, TgaBeyondItsSizeFieldsIsRefused) {
+  // A 65536 x 1 PNG, written by the library, cannot become a TGA.
+  Bytes px(65536 * 4, 200);
+  ASSERT_TRUE(bn::png::save_png_rgba8_file("wide.png", px.data(), 65536, 1));
+  ASSERT_TRUE(bntest::write_file(tmp("wide.png"), *host().file("wide.png")));
+  Outcome r = run_bnimg("convert " + tmp("wide.png") + " " + tmp("wide.tga"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "bnimg: " + tmp("wide.tga") + ": could not be written as tga: TGA holds at most 65535 x 65535 pixels\n");
+  EXPECT_FALSE(fs::exists(tmp("wide.tga")));
+  r = run_bnimg("convert " + tmp("wide.png") + " " + tmp("wide.bmp"));
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Bnimg, UsageErrorsExitTwo) {
+  for (const std::string args : {"", "frobnicate x.png", "info", "convert samples/badge.tga", "convert a b c",
+                                 "convert samples/badge.tga out.jpg", "convert --format gif samples/badge.tga x.gif",
+                                 "--memory lots info samples/badge.tga", "--memory 0 info samples/badge.tga",
+                                 "view", "view --width 0 samples/badge.tga", "view --bogus samples/badge.tga"}) {
+    SCOPED_TRACE(args);
+    Outcome r = run_bnimg(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("bnimg: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  Outcome help = run_bnimg("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: bnimg"), std::string::npos);
+  // Sizes with suffixes are understood.
+  EXPECT_EQ(run_bnimg("--memory 64M info samples/badge.tga").status, 0);
+  EXPECT_EQ(run_bnimg("--memory 1g info samples/badge.tga").status, 0);
+}
+
+}  // namespace
