@@ -2,19 +2,22 @@
 // lookup table the decoder uses (entry layout and size bound in decode_table.h).
 #include "codec/deflate/decode_table.h"
 #include "codec/deflate/inflater.h"
+#include "crt/string.h"
 
 namespace bn {
 namespace png {
 
 namespace {
 
+// The n low bits of code (n = 1..16) in reverse order: codes are sent most significant bit
+// first, the table is indexed by the bits as they arrive.
 uint32_t reverse_bits(uint32_t code, uint32_t n) {
-  uint32_t r = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
-  }
-  return r;
+  uint32_t x = code;
+  x = ((x & 0x5555) << 1) | ((x >> 1) & 0x5555);
+  x = ((x & 0x3333) << 2) | ((x >> 2) & 0x3333);
+  x = ((x & 0x0F0F) << 4) | ((x >> 4) & 0x0F0F);
+  x = ((x & 0x00FF) << 8) | ((x >> 8) & 0x00FF);
+  return x >> (16 - n);
 }
 
 // Base and extra bits of symbol s, whatever the role of the table: length symbols carry the
@@ -39,45 +42,67 @@ void build_fast_table(HuffmanTable& table, size_t symbol_count) {
   const uint32_t no_code = table_entry::make(table_entry::kNoCodeSymbol, 0, 0, 0);
 
   // Subtable bits per main index: enough for the longest code sharing that prefix.
-  uint8_t sub_bits[1u << table_entry::kLiteralTableBits] = {};
-  uint32_t code = 0;
-  size_t index = 0;
-  for (uint32_t len = 1; len <= table.max_length; len++) {
-    for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++) {
-      if (len <= main_bits) continue;
-      uint32_t m = reverse_bits(code >> (len - main_bits), main_bits);
-      if (len - main_bits > sub_bits[m]) sub_bits[m] = static_cast<uint8_t>(len - main_bits);
-    }
-    code <<= 1;
-  }
+  uint8_t sub_bits[1u << table_entry::kLiteralTableBits];
   uint32_t total = main_size;
-  for (uint32_t m = 0; m < main_size; m++)
-    if (sub_bits[m] != 0) total += 1u << sub_bits[m];
+  if (table.max_length > main_bits) {
+    bn_memset(sub_bits, 0, main_size);
+    uint32_t code = 0;
+    for (uint32_t len = 1; len <= table.max_length; len++) {
+      for (uint32_t k = 0; k < table.counts[len]; k++, code++) {
+        if (len <= main_bits) continue;
+        uint32_t m = reverse_bits(code >> (len - main_bits), main_bits);
+        if (len - main_bits > sub_bits[m]) sub_bits[m] = static_cast<uint8_t>(len - main_bits);
+      }
+      code <<= 1;
+    }
+    for (uint32_t m = 0; m < main_size; m++)
+      if (sub_bits[m] != 0) total += 1u << sub_bits[m];
+  }
 
   table.fast.clear();
-  table.fast.resize(total, no_code);
+  table.fast.resize_for_overwrite(total);
   table.fast_bits = main_bits;
   uint32_t* t = table.fast.data();
+
+  // Codes up to main_bits: the table for length len is built in its first 2^len entries and
+  // doubled (copied onto its upper half) before the codes of length len + 1 go in, which
+  // repeats every shorter code under all its continuations.
+  t[0] = no_code;
+  t[1] = no_code;
+  uint32_t filled = 2;
+  uint32_t code = 0;
+  size_t index = 0;
+  uint32_t len = 1;
+  for (; len <= main_bits && len <= table.max_length; len++) {
+    if (len > 1) {
+      bn_memcpy(t + filled, t, filled * sizeof(uint32_t));
+      filled *= 2;
+    }
+    for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++)
+      t[reverse_bits(code, len)] = entry_for(table.symbols[index], len);
+    code <<= 1;
+  }
+  while (filled < main_size) {
+    bn_memcpy(t + filled, t, filled * sizeof(uint32_t));
+    filled *= 2;
+  }
+  if (total == main_size) return;
+
+  // Longer codes: one subtable per main index, entries repeated as in the main table.
   uint32_t next = main_size;
   for (uint32_t m = 0; m < main_size; m++) {
     if (sub_bits[m] == 0) continue;
     t[m] = table_entry::make(table_entry::kLinkSymbol, main_bits, sub_bits[m], next);
+    for (uint32_t i = 0; i < (1u << sub_bits[m]); i++) t[next + i] = no_code;
     next += 1u << sub_bits[m];
   }
-
-  code = 0;
-  index = 0;
-  for (uint32_t len = 1; len <= table.max_length; len++) {
+  for (; len <= table.max_length; len++) {
+    uint32_t rest = len - main_bits;
     for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++) {
-      uint32_t e = entry_for(table.symbols[index], len);
-      if (len <= main_bits) {
-        for (uint32_t i = reverse_bits(code, len); i < main_size; i += 1u << len) t[i] = e;
-        continue;
-      }
-      uint32_t rest = len - main_bits;
       uint32_t link = t[reverse_bits(code >> rest, main_bits)];
       uint32_t* sub = t + table_entry::base(link);
       uint32_t sub_size = 1u << table_entry::extra(link);
+      uint32_t e = entry_for(table.symbols[index], len);
       for (uint32_t i = reverse_bits(code & ((1u << rest) - 1), rest); i < sub_size; i += 1u << rest) sub[i] = e;
     }
     code <<= 1;

@@ -201,53 +201,119 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
   }
 }
 
-// The body of one Huffman-coded block, through its end-of-block symbol.
+// The entry of a code longer than the main table, from the link e.
+inline uint32_t follow_link(const uint32_t* t, uint32_t main_bits, uint64_t buffer, uint32_t e) {
+  return t[base(e) + static_cast<uint32_t>((buffer >> main_bits) & ((1u << extra(e)) - 1))];
+}
+
+// The body of one Huffman-coded block, through its end-of-block symbol. The reader and output
+// state live in locals here (the tables and output are reached through pointers the compiler
+// could not otherwise keep in registers across byte stores); they go back to bits and o around
+// the slow paths and at the end.
 bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist, Output& o) {
   if (!lit.valid || lit.fast.empty()) return false;
   const bool have_dist = dist.valid && !dist.fast.empty();
-  Bits b = bits;
-  Output out = o;
+  const uint32_t* const lt = lit.fast.data();
+  const uint32_t lbits = lit.fast_bits;
+  const uint64_t lmask = (static_cast<uint64_t>(1) << lbits) - 1;
+  const uint32_t* const dt = have_dist ? dist.fast.data() : nullptr;
+  const uint32_t dbits = dist.fast_bits;
+  const uint64_t dmask = (static_cast<uint64_t>(1) << dbits) - 1;
+  const uint8_t* const data = bits.data;
+  const uint64_t size = bits.size;
+  uint64_t pos = bits.pos;
+  uint64_t buf = bits.buffer;
+  uint32_t count = bits.count;
+  uint8_t* ptr = o.ptr;
+  uint8_t* stop = o.stop;
   bool ok = false;
+
+  // Refill to at least 56 bits; false once bits past the end were consumed.
+  auto refill_here = [&]() -> bool {
+    if (available(size, pos, 8)) {
+      buf |= load_word(data + pos) << count;
+      pos += (63 - count) >> 3;
+      count |= 56;
+      return true;
+    }
+    bits.pos = pos;
+    bits.buffer = buf;
+    bits.count = count;
+    bool fine = refill_slow(bits);
+    pos = bits.pos;
+    buf = bits.buffer;
+    count = bits.count;
+    return fine;
+  };
+  auto room_for = [&](uint64_t n) -> bool {
+    o.ptr = ptr;
+    if (!make_room(o, n)) return false;
+    ptr = o.ptr;
+    stop = o.stop;
+    return true;
+  };
+
   for (;;) {
-    if (!refill(b)) break;
-    uint32_t e = lookup(lit, b);
+    if (!refill_here()) break;
+    uint32_t e = lt[buf & lmask];
+    if (symbol(e) == kLinkSymbol) e = follow_link(lt, lbits, buf, e);
     if (e < kFirstNonLiteral) {
-      consume(b, length(e));
-      if (out.ptr >= out.stop && !make_room(out, 1)) break;
-      *out.ptr++ = static_cast<uint8_t>(symbol(e));
-      // Up to two more literals fit in the bits of this refill (15 bits each at most).
-      e = lookup(lit, b);
-      if (e >= kFirstNonLiteral) goto not_literal;
-      consume(b, length(e));
-      if (out.ptr >= out.stop && !make_room(out, 1)) break;
-      *out.ptr++ = static_cast<uint8_t>(symbol(e));
-      continue;
-    }
-  not_literal:
-    {
-      uint32_t s = symbol(e);
-      if (s == 256) {
-        consume(b, length(e));
-        ok = true;
-        break;
+      // Up to three literals per refill: 56 bits hold three codes of at most 15 bits.
+      buf >>= length(e);
+      count -= length(e);
+      if (ptr >= stop && !room_for(1)) break;
+      *ptr++ = static_cast<uint8_t>(symbol(e));
+      e = lt[buf & lmask];
+      if (symbol(e) == kLinkSymbol) e = follow_link(lt, lbits, buf, e);
+      if (e < kFirstNonLiteral) {
+        buf >>= length(e);
+        count -= length(e);
+        if (ptr >= stop && !room_for(1)) break;
+        *ptr++ = static_cast<uint8_t>(symbol(e));
+        e = lt[buf & lmask];
+        if (symbol(e) == kLinkSymbol) e = follow_link(lt, lbits, buf, e);
+        if (e < kFirstNonLiteral) {
+          buf >>= length(e);
+          count -= length(e);
+          if (ptr >= stop && !room_for(1)) break;
+          *ptr++ = static_cast<uint8_t>(symbol(e));
+          continue;
+        }
       }
-      if (s > 285) break;  // 286, 287 and codes that are not assigned
-      if (b.count < 48 && !refill(b)) break;
-      consume(b, length(e));
-      uint32_t match_length = base(e) + take(b, extra(e));
-      if (!have_dist) break;
-      uint32_t d = lookup(dist, b);
-      if (symbol(d) > 29) break;  // 30, 31 and codes that are not assigned
-      consume(b, length(d));
-      uint32_t distance = base(d) + take(b, extra(d));
-      if (distance > static_cast<uint64_t>(out.ptr - out.base)) break;
-      if (static_cast<uint64_t>(out.stop - out.ptr) < match_length && !make_room(out, match_length)) break;
-      copy_match(out.ptr, distance, match_length);
-      out.ptr += match_length;
     }
+    uint32_t s = symbol(e);
+    if (s == 256) {
+      buf >>= length(e);
+      count -= length(e);
+      ok = true;
+      break;
+    }
+    if (s > 285) break;  // 286, 287 and codes that are not assigned
+    // A length code with its extra bits, a distance code with its: at most 48 bits.
+    if (count < 48 && !refill_here()) break;
+    buf >>= length(e);
+    count -= length(e);
+    uint32_t match_length = base(e) + static_cast<uint32_t>(buf & ((1u << extra(e)) - 1));
+    buf >>= extra(e);
+    count -= extra(e);
+    if (!have_dist) break;
+    uint32_t d = dt[buf & dmask];
+    if (symbol(d) == kLinkSymbol) d = follow_link(dt, dbits, buf, d);
+    if (symbol(d) > 29) break;  // 30, 31 and codes that are not assigned
+    buf >>= length(d);
+    count -= length(d);
+    uint32_t distance = base(d) + static_cast<uint32_t>(buf & ((1u << extra(d)) - 1));
+    buf >>= extra(d);
+    count -= extra(d);
+    if (distance > static_cast<uint64_t>(ptr - o.base)) break;
+    if (static_cast<uint64_t>(stop - ptr) < match_length && !room_for(match_length)) break;
+    copy_match(ptr, distance, match_length);
+    ptr += match_length;
   }
-  bits = b;
-  o = out;
+  bits.pos = pos;
+  bits.buffer = buf;
+  bits.count = count;
+  o.ptr = ptr;
   return ok;
 }
 
