@@ -52,9 +52,26 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
 bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInfo& info,
                              const XcfLayerInfo& layer, bn::vector<uint8_t>& out);
 
+// Decodes the layer as xcf_decode_layer_pixels does and composes it onto the canvas (the
+// image's size, RGBA8) at its offsets with the over operator, tile by tile, without holding the
+// layer's pixels. The result equals decoding the layer whole and composing it pixel by pixel
+// with alpha_over_pixel. canvas_blank: no layer has been composed yet (the canvas is all 0).
+bool xcf_compose_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
+                       bool canvas_blank, uint8_t* canvas);
+
 // One RLE tile of pixel_count pixels of bpp bytes, channel after channel, into out (interleaved).
 bool xcf_decode_rle_tile(const uint8_t* src, size_t len, uint32_t pixel_count, uint32_t bpp,
                          bn::vector<uint8_t>& out);
+
+// The same runs decoded into bpp planes, plane ch at planes + ch x plane_stride. Each plane
+// needs pixel_count + kXcfPlaneSlack bytes: short runs are written with fixed-size stores.
+const uint32_t kXcfPlaneSlack = 32;
+bool xcf_decode_rle_planes(const uint8_t* src, size_t len, uint32_t pixel_count, uint32_t bpp, uint8_t* planes,
+                           size_t plane_stride);
+
+// Composes count RGBA8 pixels of src over dst, in place: for every pixel exactly
+// alpha_over_pixel(dst, src), computed without its per-pixel divisions.
+void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count);
 
 }  // namespace png
 }  // namespace bn

@@ -33,74 +33,66 @@ void build_tables(const XcfImageInfo& info, uint32_t opacity, PixelTables& t) {
   }
 }
 
-// Converts one row of count decoded pixels of a layer type to RGBA8.
-void convert_row(uint32_t type, const uint8_t* src, uint32_t count, const PixelTables& t, uint8_t* dst) {
-  const uint8_t opaque = t.alpha[255];
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "pixels are assembled as little-endian 32-bit words"
+#endif
+
+inline void store_rgba(uint8_t* dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  const uint32_t v = r | (g << 8) | (b << 16) | (a << 24);
+  __builtin_memcpy(dst, &v, 4);
+}
+
+// The channels of one row of decoded pixels: channel ch of pixel k is at ch[ch][k x step].
+// Interleaved tiles (raw, zlib) have step = bytes per pixel, RLE planes step 1.
+struct Channels {
+  const uint8_t* ch[4];
+};
+
+// Converts count pixels of layer type kType to RGBA8. kScale: apply the opacity table to alpha
+// (at opacity 255 it is the identity).
+template <uint32_t kType, size_t kStep, bool kScale>
+void convert_pixels(const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
+  const uint8_t* c0 = in.ch[0];
+  const uint8_t* c1 = in.ch[1];
+  const uint8_t* c2 = in.ch[2];
+  const uint8_t* c3 = in.ch[3];
+  const uint32_t opaque = t.alpha[255];
+  for (uint32_t i = 0; i < count; i++, dst += 4) {
+    const size_t k = i * kStep;
+    if (kType == 0) {
+      store_rgba(dst, c0[k], c1[k], c2[k], opaque);
+    } else if (kType == 1) {
+      store_rgba(dst, c0[k], c1[k], c2[k], kScale ? t.alpha[c3[k]] : c3[k]);
+    } else if (kType == 2) {
+      store_rgba(dst, c0[k], c0[k], c0[k], opaque);
+    } else if (kType == 3) {
+      store_rgba(dst, c0[k], c0[k], c0[k], kScale ? t.alpha[c1[k]] : c1[k]);
+    } else {
+      const uint8_t* e = t.palette + 3 * c0[k];
+      store_rgba(dst, e[0], e[1], e[2], kType == 4 ? opaque : (kScale ? t.alpha[c1[k]] : c1[k]));
+    }
+  }
+}
+
+template <size_t kPlanarStep, bool kScale>
+void convert_row_scaled(uint32_t type, const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
+  // kPlanarStep is 1 for planes and 0 for interleaved data, whose step is the pixel size.
   switch (type) {
-    case 0:
-      for (uint32_t i = 0; i < count; i++, src += 3, dst += 4) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        dst[3] = opaque;
-      }
-      break;
-    case 1:
-      for (uint32_t i = 0; i < count; i++, src += 4, dst += 4) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        dst[3] = t.alpha[src[3]];
-      }
-      break;
-    case 2:
-      for (uint32_t i = 0; i < count; i++, src += 1, dst += 4) {
-        dst[0] = dst[1] = dst[2] = src[0];
-        dst[3] = opaque;
-      }
-      break;
-    case 3:
-      for (uint32_t i = 0; i < count; i++, src += 2, dst += 4) {
-        dst[0] = dst[1] = dst[2] = src[0];
-        dst[3] = t.alpha[src[1]];
-      }
-      break;
-    case 4:
-      for (uint32_t i = 0; i < count; i++, src += 1, dst += 4) {
-        const uint8_t* c = t.palette + 3 * src[0];
-        dst[0] = c[0];
-        dst[1] = c[1];
-        dst[2] = c[2];
-        dst[3] = opaque;
-      }
-      break;
-    default:  // 5
-      for (uint32_t i = 0; i < count; i++, src += 2, dst += 4) {
-        const uint8_t* c = t.palette + 3 * src[0];
-        dst[0] = c[0];
-        dst[1] = c[1];
-        dst[2] = c[2];
-        dst[3] = t.alpha[src[1]];
-      }
-      break;
+    case 0: convert_pixels<0, kPlanarStep ? 1 : 3, kScale>(in, count, t, dst); break;
+    case 1: convert_pixels<1, kPlanarStep ? 1 : 4, kScale>(in, count, t, dst); break;
+    case 2: convert_pixels<2, 1, kScale>(in, count, t, dst); break;
+    case 3: convert_pixels<3, kPlanarStep ? 1 : 2, kScale>(in, count, t, dst); break;
+    case 4: convert_pixels<4, 1, kScale>(in, count, t, dst); break;
+    default: convert_pixels<5, kPlanarStep ? 1 : 2, kScale>(in, count, t, dst); break;
   }
 }
 
-// Writes value into count pixels of one channel: out[k x bpp] for k < count.
-void fill_channel(uint8_t* out, uint32_t bpp, uint32_t count, uint8_t value) {
-  if (bpp == 1) {
-    bn_memset(out, value, count);
-    return;
-  }
-  for (uint32_t k = 0; k < count; k++) out[static_cast<size_t>(k) * bpp] = value;
-}
-
-void copy_channel(uint8_t* out, uint32_t bpp, uint32_t count, const uint8_t* src) {
-  if (bpp == 1) {
-    bn_memcpy(out, src, count);
-    return;
-  }
-  for (uint32_t k = 0; k < count; k++) out[static_cast<size_t>(k) * bpp] = src[k];
+template <size_t kPlanarStep>
+void convert_row(uint32_t type, const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
+  if (t.alpha[255] == 255)
+    convert_row_scaled<kPlanarStep, false>(type, in, count, t, dst);
+  else
+    convert_row_scaled<kPlanarStep, true>(type, in, count, t, dst);
 }
 
 // Where a tile's stored bytes may lie: up to the next tile's offset when that is greater, else
@@ -111,21 +103,34 @@ uint64_t tile_span_end(const bn::vector<uint64_t>& offsets, size_t i, size_t siz
   return size;
 }
 
-// The tile's decoded bytes: either a pointer into the file (raw tiles) or the tile buffer.
+// Where a decoded tile is: interleaved at data (a pointer into the file for raw tiles, else the
+// tile buffer), or in planes (RLE) of plane_stride bytes each.
+struct DecodedTile {
+  const uint8_t* data = nullptr;
+  bool planar = false;
+  size_t plane_stride = 0;
+};
+
 bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_t o, uint64_t span_end,
-                 bool last, uint32_t pixel_count, uint32_t bpp, bn::vector<uint8_t>& tile,
-                 const uint8_t*& decoded) {
+                 bool last, uint32_t pixel_count, uint32_t bpp, bn::vector<uint8_t>& tile, DecodedTile& decoded) {
   const uint64_t expected = static_cast<uint64_t>(pixel_count) * bpp;
   switch (compression) {
     case 0:
       // Raw tiles are read at their full size; only the end of the file limits them.
       if (!available(size, o, expected)) return false;
-      decoded = data + o;
+      decoded.data = data + o;
+      decoded.planar = false;
       return true;
-    case 1:
-      if (!xcf_decode_rle_tile(data + o, static_cast<size_t>(span_end - o), pixel_count, bpp, tile)) return false;
-      decoded = tile.data();
+    case 1: {
+      const size_t stride = kTileSize * kTileSize + kXcfPlaneSlack;
+      if (!tile.try_resize_for_overwrite(stride * bpp)) return false;
+      if (!xcf_decode_rle_planes(data + o, static_cast<size_t>(span_end - o), pixel_count, bpp, tile.data(), stride))
+        return false;
+      decoded.data = tile.data();
+      decoded.planar = true;
+      decoded.plane_stride = stride;
       return true;
+    }
     case 2: {
       bool ok;
       if (last) {
@@ -137,7 +142,8 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
         ok = Inflater::inflate_bytes(data + o, static_cast<size_t>(span_end - o), tile, expected);
       }
       if (!ok || tile.size() != expected) return false;
-      decoded = tile.data();
+      decoded.data = tile.data();
+      decoded.planar = false;
       return true;
     }
     default:
@@ -145,54 +151,85 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
   }
 }
 
-}  // namespace
-
-bool xcf_decode_rle_tile(const uint8_t* src, size_t len, uint32_t pixel_count, uint32_t bpp,
-                         bn::vector<uint8_t>& out) {
-  // Every byte is written on success, so the buffer is not cleared first.
-  const uint64_t total = static_cast<uint64_t>(pixel_count) * bpp;
-  if (!out.try_resize_for_overwrite(static_cast<size_t>(total))) return false;
-  uint8_t* base = out.data();
-  size_t p = 0;  // one read position through all channels
-  for (uint32_t ch = 0; ch < bpp; ch++) {
-    uint32_t done = 0;
-    while (done < pixel_count) {
-      if (p >= len) return false;
-      const uint32_t b = src[p];
-      const uint32_t remaining = pixel_count - done;
-      uint8_t* dst = base + static_cast<size_t>(done) * bpp + ch;
-      uint32_t n;
-      if (b <= 126) {
-        n = b + 1;
-        if (!available(len, p + 1, 1) || n > remaining) return false;
-        fill_channel(dst, bpp, n, src[p + 1]);
-        p += 2;
-      } else if (b == 127) {
-        if (!available(len, p + 1, 3)) return false;
-        n = load_be16(src + p + 1);
-        if (n == 0 || n > remaining) return false;
-        fill_channel(dst, bpp, n, src[p + 3]);
-        p += 4;
-      } else if (b == 128) {
-        if (!available(len, p + 1, 2)) return false;
-        n = load_be16(src + p + 1);
-        if (n == 0 || n > remaining || !available(len, p + 3, n)) return false;
-        copy_channel(dst, bpp, n, src + p + 3);
-        p += 3 + n;
-      } else {
-        n = 256 - b;
-        if (n > remaining || !available(len, p + 1, n)) return false;
-        copy_channel(dst, bpp, n, src + p + 1);
-        p += 1 + n;
-      }
-      done += n;
-    }
+// Channel pointers of pixel `first` of tile row r.
+Channels tile_row(const DecodedTile& tile, uint32_t bpp, uint32_t tw, uint32_t r, uint32_t first) {
+  Channels in;
+  const size_t pixel = static_cast<size_t>(r) * tw + first;
+  for (uint32_t ch = 0; ch < 4; ch++) {
+    const uint32_t c = ch < bpp ? ch : 0;  // channels the type does not have point at a valid one
+    in.ch[ch] = tile.planar ? tile.data + c * tile.plane_stride + pixel : tile.data + pixel * bpp + c;
   }
-  return true;
+  return in;
 }
 
-bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInfo& info,
-                             const XcfLayerInfo& layer, bn::vector<uint8_t>& out) {
+void convert_tile_row(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint32_t tw, uint32_t r, uint32_t first,
+                      uint32_t count, const PixelTables& t, uint8_t* dst) {
+  const Channels in = tile_row(tile, bpp, tw, r, first);
+  if (tile.planar)
+    convert_row<1>(type, in, count, t, dst);
+  else
+    convert_row<0>(type, in, count, t, dst);
+}
+
+// Receives the decoded tiles of a layer: stores them as the layer's own RGBA8 pixels.
+struct LayerSink {
+  bn::vector<uint8_t>& out;
+  uint64_t width = 0;
+
+  bool begin(uint64_t w, uint64_t h) {
+    width = w;
+    // Every byte is written by some tile, since the tiles cover the layer.
+    return out.try_resize_for_overwrite(static_cast<size_t>(w * h * 4));
+  }
+  void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
+            const PixelTables& t) {
+    for (uint32_t r = 0; r < th; r++)
+      convert_tile_row(tile, type, bpp, tw, r, 0, tw, t, out.data() + ((y0 + r) * width + x0) * 4);
+  }
+};
+
+// Receives the decoded tiles of a layer and composes them onto the canvas at the layer's
+// offsets, dropping what falls outside. The result is that of composing the whole decoded layer
+// afterwards: every canvas pixel gets the same one over operation.
+struct CanvasSink {
+  uint8_t* canvas;
+  uint32_t canvas_width;
+  uint32_t canvas_height;
+  int64_t offset_x;
+  int64_t offset_y;
+  bool blank;  // nothing composed yet: every byte 0, where the over operator copies the source
+
+  bool begin(uint64_t, uint64_t) { return true; }
+  void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
+            const PixelTables& t) {
+    // Layer columns c of this tile with 0 <= offset_x + c < canvas_width.
+    int64_t first = static_cast<int64_t>(x0);
+    int64_t last = first + tw;  // exclusive
+    if (first < -offset_x) first = -offset_x;
+    if (last > static_cast<int64_t>(canvas_width) - offset_x) last = static_cast<int64_t>(canvas_width) - offset_x;
+    if (first >= last) return;
+    const uint32_t count = static_cast<uint32_t>(last - first);
+    uint8_t row[64 * 4];
+    for (uint32_t r = 0; r < th; r++) {
+      const int64_t y = offset_y + static_cast<int64_t>(y0) + r;
+      if (y < 0 || y >= canvas_height) continue;
+      uint8_t* dst = canvas + (static_cast<uint64_t>(y) * canvas_width + static_cast<uint64_t>(offset_x + first)) * 4;
+      const uint32_t in_tile = static_cast<uint32_t>(first - static_cast<int64_t>(x0));
+      if (blank) {
+        convert_tile_row(tile, type, bpp, tw, r, in_tile, count, t, dst);
+      } else {
+        convert_tile_row(tile, type, bpp, tw, r, in_tile, count, t, row);
+        xcf_compose_row(dst, row, count);
+      }
+    }
+  }
+};
+
+// The hierarchy, the first level and every tile of a layer, each tile decoded and handed to the
+// sink in order. Every tile is decoded, also those the sink drops, so that a damaged file fails
+// whatever the layer's position.
+template <typename Sink>
+bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer, Sink& sink) {
   const uint32_t ps = info.pointer_size;
   uint64_t pos = layer.hierarchy;
   if (!available(size, pos, 12)) return false;
@@ -231,8 +268,7 @@ bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInf
   if (!xcf_take_pointer(data, size, pos, ps, terminator) || terminator != 0) return false;
 
   if (!pixel_count_ok(width, height)) return false;
-  // Every byte is written by some tile, since the tiles cover the layer.
-  if (!out.try_resize_for_overwrite(static_cast<size_t>(width * height * 4))) return false;
+  if (!sink.begin(width, height)) return false;
 
   PixelTables tables;
   build_tables(info, layer.opacity, tables);
@@ -246,18 +282,29 @@ bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInf
       const uint64_t y0 = ty * kTileSize;
       const uint32_t tw = static_cast<uint32_t>(width - x0 < kTileSize ? width - x0 : kTileSize);
       const uint32_t th = static_cast<uint32_t>(height - y0 < kTileSize ? height - y0 : kTileSize);
-      const uint8_t* decoded = nullptr;
+      DecodedTile decoded;
       if (!decode_tile(data, size, info.compression, o, tile_span_end(offsets, i, size), i + 1 == offsets.size(),
                        tw * th, bpp, tile, decoded)) {
         return false;
       }
-      for (uint32_t r = 0; r < th; r++) {
-        convert_row(layer.type, decoded + static_cast<size_t>(r) * tw * bpp, tw, tables,
-                    out.data() + ((y0 + r) * width + x0) * 4);
-      }
+      sink.tile(decoded, layer.type, bpp, x0, y0, tw, th, tables);
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInfo& info,
+                             const XcfLayerInfo& layer, bn::vector<uint8_t>& out) {
+  LayerSink sink{out};
+  return decode_layer(data, size, info, layer, sink);
+}
+
+bool xcf_compose_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
+                       bool canvas_blank, uint8_t* canvas) {
+  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank};
+  return decode_layer(data, size, info, layer, sink);
 }
 
 }  // namespace png

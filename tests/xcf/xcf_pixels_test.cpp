@@ -272,7 +272,8 @@ TEST_F(XcfPixels, RawTileIsReadAtFullSizeWhateverTheNextOffset) {
 }
 
 // A layer may claim far more pixels than its file holds: its tile offsets are all present (they
-// point at one shared tile), but the 4 GiB pixel buffer is refused, and the load fails cleanly.
+// point at one shared tile). Decoded on its own, its 4 GiB pixel buffer is refused and the
+// decode fails cleanly; composed onto the small canvas, tile by tile, it needs no such buffer.
 TEST_F(XcfPixels, HugeLayerIsRefusedNotAllocated) {
   File f = canvas(64, 1, 0);
   f.layers.push_back(make_layer(64, 1, 1, pattern(64, 1, 4, 4)));
@@ -287,8 +288,26 @@ TEST_F(XcfPixels, HugeLayerIsRefusedNotAllocated) {
   put_be32(bytes, P.hierarchy + 4, height);
   put_be32(bytes, P.hierarchy + 12, uint32_t(level));
   host().set_budget(256u << 20);
-  EXPECT_FALSE(load(bytes).ok);
-  EXPECT_GT(host().stats().refused, 0u);
+
+  bn::png::XcfImageInfo info;
+  uint64_t pos = 0;
+  ASSERT_TRUE(bn::png::xcf_parse_header(bytes.data(), bytes.size(), info, pos));
+  bn::png::XcfLayerInfo layer;
+  ASSERT_TRUE(bn::png::xcf_parse_layer(bytes.data(), bytes.size(), info, P.record, layer));
+  {
+    bn::vector<uint8_t> out;
+    EXPECT_FALSE(bn::png::xcf_decode_layer_pixels(bytes.data(), bytes.size(), info, layer, out));
+    EXPECT_GT(host().stats().refused, 0u);
+  }
+  EXPECT_EQ(leaked(), 0u);
+
+  host().reset_peak();
+  {
+    Loaded r = load(bytes);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes(), f.layers[0].pixels);  // the layer's first row, as the raw tile holds it
+  }
+  EXPECT_LT(host().stats().peak_bytes, 8u << 20);
   EXPECT_EQ(leaked(), 0u);
 }
 

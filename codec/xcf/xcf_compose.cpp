@@ -1,0 +1,53 @@
+// Composing a row of layer pixels onto the canvas: the straight-alpha over operator of
+// alpha_over_pixel, pixel for pixel the same result, with its divisions by the result alpha done
+// by multiplication with a reciprocal.
+#include "codec/xcf/xcf_structure.h"
+
+namespace bn {
+namespace png {
+
+namespace {
+
+// kReciprocal[d] = ceil(2^32 / d) for d = 1..255 (entry 0 unused). For every n below 2^17,
+// (n x kReciprocal[d]) >> 32 equals n / d: the product overshoots n / d by less than
+// n / 2^32 < 2^-15, which is less than the 1 / d that separates n / d from the next integer.
+// The over operator's numerators are below 255 x 255 + 255 x 255 + 128 < 2^17.
+struct Reciprocals {
+  uint64_t value[256];
+  constexpr Reciprocals() : value() {
+    for (uint64_t d = 1; d < 256; d++) value[d] = ((static_cast<uint64_t>(1) << 32) + d - 1) / d;
+  }
+};
+
+constexpr Reciprocals kReciprocals;
+
+inline void copy4(uint8_t* dst, const uint8_t* src) { __builtin_memcpy(dst, src, 4); }
+
+}  // namespace
+
+void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count) {
+  const uint64_t* recip = kReciprocals.value;
+  for (size_t i = 0; i < count; i++, dst += 4, src += 4) {
+    const uint32_t sa = src[3];
+    const uint32_t da = dst[3];
+    // The operator's own exits: an opaque source or a transparent destination is copied, a
+    // transparent source over anything else changes nothing.
+    if (sa == 255 || da == 0) {
+      copy4(dst, src);
+      continue;
+    }
+    if (sa == 0) continue;
+    const uint32_t w = (255 - sa) * da;
+    const uint32_t oa = sa + (w + 127) / 255;
+    const uint64_t r = recip[oa];
+    for (int c = 0; c < 3; c++) {
+      const uint32_t n = src[c] * sa + (dst[c] * w + 127) / 255 + oa / 2;
+      const uint32_t v = static_cast<uint32_t>((n * r) >> 32);
+      dst[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+    dst[3] = static_cast<uint8_t>(oa);
+  }
+}
+
+}  // namespace png
+}  // namespace bn
