@@ -60,23 +60,25 @@ bool bmp_row_indexed8(const uint8_t* src, uint32_t width, const BmpPalette& pale
 }
 
 void bmp_row_bgr24(const uint8_t* src, uint32_t width, uint8_t* out) {
-  if (width == 0) return;
-  // Four-byte loads read one byte past each pixel, so the last pixel of the row, whose next
-  // byte may lie beyond the buffer, is done byte by byte.
-  const uint32_t wide = width - 1;
-  for (uint32_t x = 0; x < wide; x++) {
-    uint32_t v;
-    __builtin_memcpy(&v, src + 3 * static_cast<size_t>(x), 4);
-    // v = B | G << 8 | R << 16 | next << 24 (little-endian); want R | G << 8 | B << 16 | FF << 24.
-    const uint32_t rgba = (__builtin_bswap32(v) >> 8) | 0xFF000000u;
-    put_rgba(out + 4 * static_cast<size_t>(x), rgba);
+  // Four pixels from three aligned-size loads: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2,
+  // w2 = R2 B3 G3 R3 (little-endian), so no load reaches past the group's 12 bytes.
+  size_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    uint32_t w[3];
+    __builtin_memcpy(w, src + 3 * x, 12);
+    const uint32_t o[4] = {
+        ((w[0] >> 16) & 0xFF) | (w[0] & 0xFF00) | ((w[0] & 0xFF) << 16) | 0xFF000000u,
+        ((w[1] >> 8) & 0xFF) | ((w[1] & 0xFF) << 8) | ((w[0] >> 24) << 16) | 0xFF000000u,
+        (w[2] & 0xFF) | ((w[1] >> 24) << 8) | (((w[1] >> 16) & 0xFF) << 16) | 0xFF000000u,
+        (w[2] >> 24) | (((w[2] >> 16) & 0xFF) << 8) | (((w[2] >> 8) & 0xFF) << 16) | 0xFF000000u,
+    };
+    __builtin_memcpy(out + 4 * x, o, 16);
   }
-  const uint8_t* s = src + 3 * static_cast<size_t>(wide);
-  uint8_t* o = out + 4 * static_cast<size_t>(wide);
-  o[0] = s[2];
-  o[1] = s[1];
-  o[2] = s[0];
-  o[3] = 255;
+  for (; x < width; x++) {
+    const uint8_t* s = src + 3 * x;
+    const uint8_t rgba[4] = {s[2], s[1], s[0], 255};
+    __builtin_memcpy(out + 4 * x, rgba, 4);
+  }
 }
 
 BmpMaskedRows::BmpMaskedRows(const BmpMasks& masks, uint32_t bits_per_pixel)

@@ -416,7 +416,7 @@ TEST(BmpMaskedRows, PreparedPathsMatchThePlainPath) {
 
 TEST(BmpRows, Bgr24MatchesPerByteReading) {
   std::mt19937 rng(24);
-  for (uint32_t width : {1u, 2u, 3u, 7u, 64u}) {
+  for (uint32_t width : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 64u, 65u}) {
     // The row ends the buffer exactly, so ASan sees any read past the last pixel.
     std::vector<uint8_t> src(3 * width);
     for (auto& b : src) b = static_cast<uint8_t>(rng());
