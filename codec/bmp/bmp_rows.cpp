@@ -8,6 +8,15 @@ namespace {
 
 uint32_t lowest_bit(uint32_t mask) { return mask == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(mask)); }
 
+// Set bits of a mask. Written out: __builtin_popcount becomes a libgcc call without -mpopcnt,
+// and the freestanding library links no libgcc.
+uint32_t set_bits(uint32_t v) {
+  v = v - ((v >> 1) & 0x55555555u);
+  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+  return (v * 0x01010101u) >> 24;
+}
+
 inline void put_rgba(uint8_t* out, uint32_t rgba) { __builtin_memcpy(out, &rgba, 4); }
 
 // Alpha of a bit-field pixel: an alpha mask of 0 means the file has no alpha channel.
@@ -22,7 +31,7 @@ inline uint32_t load_pixel(const uint8_t* p, uint32_t bits) { return bits == 16 
 uint8_t scale_masked_sample(uint32_t value, uint32_t mask) {
   if (mask == 0) return 0;
   const uint32_t shift = lowest_bit(mask);
-  const uint32_t n = static_cast<uint32_t>(__builtin_popcount(mask));
+  const uint32_t n = set_bits(mask);
   const uint64_t max = n == 32 ? 0xFFFFFFFFu : (static_cast<uint64_t>(1) << n) - 1;
   const uint64_t sample = (value & mask) >> shift;
   return static_cast<uint8_t>((sample * 255 + max / 2) / max);
