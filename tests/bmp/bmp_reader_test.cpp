@@ -176,6 +176,15 @@ std::vector<Decoded> pixel_cases() {
     cases.push_back({"core 24-bit 1x1 in 30 bytes", build(f), 1, 1, {10, 20, 30, 255}});
   }
   {
+    // 26 bytes in all: the one row is read from inside the headers (offset 18: the 16-bit
+    // width 1 and the first byte of the height 1).
+    BmpFields f = rgb24(1, 1, {});
+    f.header_size = 12;
+    f.pixel_offset = 18;
+    cases.push_back({"26-byte core file", build(f), 1, 1, {1, 0, 1, 255}});
+    EXPECT_EQ(cases.back().file.size(), 26u);
+  }
+  {
     BmpFields f = rgb24(1, 2, {1, 2, 3, 0, 4, 5, 6, 0});
     f.header_size = 12;
     cases.push_back({"core rows bottom to top", build(f), 1, 2, {6, 5, 4, 255, 3, 2, 1, 255}});
