@@ -108,6 +108,6 @@ extern "C" void bn_lua_show_help(void) { write_texts(kHelp); }
 extern "C" bool bn_lua_readline(char* buffer, size_t size, const char* prompt, uint8_t flag) {
   if (buffer == nullptr || size == 0) return false;
   bn_lua_flush_output();
-  if (bn_host_slot(0x44) == 0) return false;
+  // An unavailable console_read_line answers 0 as a failed one does.
   return bn_host_console_read_line(buffer, size, prompt, flag) != 0;
 }

@@ -356,6 +356,10 @@ TEST_F(BnfsTest, ConsoleOutputStreamsShareTheLineBuffer) {
   EXPECT_EQ(bnfs_fwrite("ab\ncd", 1, 5, out), 5u);
   EXPECT_EQ(host().console_lines(), std::vector<std::string>({"ab"}));
   EXPECT_EQ(bnfs_ftell(out), 5);
+  EXPECT_EQ(bnfs_fflush(out), 0);
+  EXPECT_EQ(gLuaOutputLineLength, 2u) << "fflush leaves the console line pending";
+  char c = 0;
+  EXPECT_EQ(bnfs_fread(&c, 1, 1, out), 0u);
   EXPECT_EQ(bnfs_fwrite("e\n", 1, 2, err), 2u);
   EXPECT_EQ(host().console_lines(), std::vector<std::string>({"ab", "cde"}));
   bn_errno = 0;
@@ -394,7 +398,25 @@ TEST_F(BnfsTest, ConsoleInputHandsOutLinesWithALineFeed) {
   EXPECT_EQ(bnfs_fread(buf, 1, 4, in), 3u) << "after the end of input the host is asked again";
   EXPECT_EQ(std::string(buf, 3), "ab\n");
   EXPECT_EQ(host().prompts().size(), 5u);
+  host().push_input_line("kept");
+  host().set_slot_enabled(Service::ReadLine, false);
+  EXPECT_EQ(bnfs_getc(in), -1) << "without console_read_line input ends at once";
+  EXPECT_EQ(bnfs_feof(in), 1);
   bnfs_fclose(in);
+}
+
+TEST_F(BnfsTest, ReservedNamesMatchExactly) {
+  const char* near_misses[] = {"__BNFS_STDOUT", "__bnfs_stdout ", "__bnfs_stdou", "x__bnfs_stdin"};
+  for (const char* name : near_misses) {
+    BNFSFile* f = bnfs_fopen(name, "w");
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(f->kind, FileKind::Regular) << name;
+    bnfs_fwrite("r", 1, 1, f);
+    EXPECT_EQ(bnfs_fclose(f), 0);
+    EXPECT_EQ(stored(name), "r") << name;
+  }
+  EXPECT_TRUE(host().console_lines().empty());
+  EXPECT_EQ(gLuaOutputLineLength, 0u);
 }
 
 TEST_F(BnfsTest, ConsoleInputFromAHostThatFillsTheWholeBuffer) {
