@@ -35,17 +35,26 @@ std::vector<uint8_t> read_all(const std::string& path) {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// Best milliseconds per decode over several timed runs.
-template <typename F>
-double best_ms(F&& run, int runs = 7) {
-  if (!run()) return -1;  // warm-up, and the decoder must succeed
-  double best = 1e30;
+// Best milliseconds per decode of each of two decoders, their runs interleaved so that both
+// see the same machine load. A decoder given as null is skipped (its result stays -1).
+template <typename A, typename B>
+void best_ms(A&& a, B* b, double& a_ms, double& b_ms, int runs = 15) {
+  a_ms = b_ms = -1;
+  const bool have_b = b != nullptr && (*b)();
+  if (!a()) return;  // warm-up, and the decoder must succeed
+  double best_a = 1e30, best_b = 1e30;
   for (int i = 0; i < runs; i++) {
-    const double t0 = now();
-    run();
-    best = std::min(best, (now() - t0) * 1e3);
+    double t0 = now();
+    a();
+    best_a = std::min(best_a, (now() - t0) * 1e3);
+    if (have_b) {
+      t0 = now();
+      (*b)();
+      best_b = std::min(best_b, (now() - t0) * 1e3);
+    }
   }
-  return best;
+  a_ms = best_a;
+  if (have_b) b_ms = best_b;
 }
 
 bool decode_bn(const std::vector<uint8_t>& file) {
@@ -100,10 +109,13 @@ int main() {
     }
     const double mp = probe.width * double(probe.height) / 1e6;
     probe = bn::png::Image();
-    const double ours = best_ms([&] { return decode_bn(bytes); });
-    double theirs = -1;
+    auto ours_run = [&] { return decode_bn(bytes); };
+    double ours = -1, theirs = -1;
 #ifdef BN_HAVE_SDL2_IMAGE
-    if (f.sdl_reads) theirs = best_ms([&] { return decode_sdl(bytes); });
+    auto sdl_run = [&] { return decode_sdl(bytes); };
+    best_ms(ours_run, f.sdl_reads ? &sdl_run : static_cast<decltype(sdl_run)*>(nullptr), ours, theirs);
+#else
+    best_ms(ours_run, static_cast<decltype(ours_run)*>(nullptr), ours, theirs);
 #endif
     std::printf("%-6s %10.1f %12.2f ", f.label, bytes.size() / 1e6, ours);
     if (theirs > 0)

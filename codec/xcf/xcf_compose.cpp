@@ -1,6 +1,7 @@
-// Composing a row of layer pixels onto the canvas: the straight-alpha over operator of
+// Composing rows of layer pixels onto the canvas: the straight-alpha over operator of
 // alpha_over_pixel, pixel for pixel the same result, with its divisions by the result alpha done
-// by multiplication with a reciprocal.
+// by multiplication with a reciprocal, and its per-channel terms looked up while the pair of
+// alphas stays the same (a layer of constant opacity over an opaque canvas).
 #include "codec/xcf/xcf_structure.h"
 
 namespace bn {
@@ -23,9 +24,25 @@ constexpr Reciprocals kReciprocals;
 
 inline void copy4(uint8_t* dst, const uint8_t* src) { __builtin_memcpy(dst, src, 4); }
 
+inline uint8_t clamp255(uint32_t v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
+
+// A pair seen on this many pixels in a row gets its terms tabulated.
+const uint32_t kStreakForTable = 64;
+
 }  // namespace
 
-void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count) {
+void XcfRowComposer::build(uint32_t sa, uint32_t da) {
+  const uint32_t w = (255 - sa) * da;
+  oa_ = sa + (w + 127) / 255;
+  reciprocal_ = kReciprocals.value[oa_];
+  for (uint32_t v = 0; v < 256; v++) {
+    from_src_[v] = v * sa + oa_ / 2;
+    from_dst_[v] = (v * w + 127) / 255;
+  }
+  key_ = (sa << 8) | da;
+}
+
+void XcfRowComposer::compose(uint8_t* dst, const uint8_t* src, size_t count) {
   const uint64_t* recip = kReciprocals.value;
   for (size_t i = 0; i < count; i++, dst += 4, src += 4) {
     const uint32_t sa = src[3];
@@ -37,16 +54,30 @@ void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count) {
       continue;
     }
     if (sa == 0) continue;
+    const uint32_t key = (sa << 8) | da;
+    if (key == key_) {
+      for (int c = 0; c < 3; c++)
+        dst[c] = clamp255(static_cast<uint32_t>(((from_src_[src[c]] + from_dst_[dst[c]]) * reciprocal_) >> 32));
+      dst[3] = static_cast<uint8_t>(oa_);
+      continue;
+    }
+    streak_ = key == last_key_ ? streak_ + 1 : 0;
+    last_key_ = key;
+    if (streak_ >= kStreakForTable) build(sa, da);
     const uint32_t w = (255 - sa) * da;
     const uint32_t oa = sa + (w + 127) / 255;
     const uint64_t r = recip[oa];
     for (int c = 0; c < 3; c++) {
       const uint32_t n = src[c] * sa + (dst[c] * w + 127) / 255 + oa / 2;
-      const uint32_t v = static_cast<uint32_t>((n * r) >> 32);
-      dst[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+      dst[c] = clamp255(static_cast<uint32_t>((n * r) >> 32));
     }
     dst[3] = static_cast<uint8_t>(oa);
   }
+}
+
+void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count) {
+  XcfRowComposer composer;
+  composer.compose(dst, src, count);
 }
 
 }  // namespace png

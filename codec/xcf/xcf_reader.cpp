@@ -2,6 +2,7 @@
 #include "codec/bytes.h"
 #include "codec/readers.h"
 #include "codec/xcf/xcf_structure.h"
+#include "crt/string.h"
 
 namespace bn {
 namespace png {
@@ -32,7 +33,9 @@ bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
 
   // A small file may claim a huge canvas: the allocation may be refused, and that is a failure.
   bn::vector<uint8_t> canvas;
-  if (!canvas.try_resize(static_cast<size_t>(static_cast<uint64_t>(info.width) * info.height * 4))) return false;
+  const size_t canvas_bytes = static_cast<size_t>(static_cast<uint64_t>(info.width) * info.height * 4);
+  if (!canvas.try_resize_for_overwrite(canvas_bytes)) return false;
+  bn_memset(canvas.data(), 0, canvas_bytes);  // transparent black
 
   // The first layer of the list is the top one, so the list is composed from its end. Each
   // layer is composed onto the canvas tile by tile as it is decoded.

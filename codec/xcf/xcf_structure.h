@@ -73,5 +73,24 @@ bool xcf_decode_rle_planes(const uint8_t* src, size_t len, uint32_t pixel_count,
 // alpha_over_pixel(dst, src), computed without its per-pixel divisions.
 void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count);
 
+// The same for many rows, keeping its tables from row to row. For one pair of source alpha sa
+// and destination alpha da the operator's channel is ((from_src[s] + from_dst[d]) x
+// reciprocal) >> 32 with from_src[s] = s x sa + oa / 2 and from_dst[d] = (d x w + 127) / 255;
+// a pair met on many pixels in a row gets those two 256-entry tables.
+class XcfRowComposer {
+ public:
+  void compose(uint8_t* dst, const uint8_t* src, size_t count);
+
+ private:
+  void build(uint32_t sa, uint32_t da);
+  uint32_t key_ = 0xFFFFFFFFu;  // sa << 8 | da of the tables; none yet
+  uint32_t last_key_ = 0xFFFFFFFFu;
+  uint32_t streak_ = 0;
+  uint32_t oa_ = 0;
+  uint64_t reciprocal_ = 0;
+  uint32_t from_src_[256];
+  uint32_t from_dst_[256];
+};
+
 }  // namespace png
 }  // namespace bn

@@ -46,6 +46,37 @@ TEST_F(XcfFastPaths, ComposeRowMatchesAlphaOverPixel) {
   EXPECT_EQ(b, want);
 }
 
+// One composer over many rows of pixels whose alpha pairs come in runs of every length, so
+// that its tables are built, used, and left behind when the pair changes.
+TEST_F(XcfFastPaths, RowComposerKeepsMatchingAcrossRows) {
+  std::mt19937 rng(8);
+  const size_t n = 200000;
+  std::vector<uint8_t> src(n * 4), dst(n * 4);
+  size_t i = 0;
+  while (i < n) {
+    const size_t run = 1 + rng() % (rng() % 4 == 0 ? 500 : 80);
+    const uint8_t sa = uint8_t(rng() % 5 == 0 ? (rng() % 2) * 255 : rng());
+    const uint8_t da = uint8_t(rng() % 5 == 0 ? (rng() % 2) * 255 : rng());
+    for (size_t k = 0; k < run && i < n; k++, i++) {
+      for (int c = 0; c < 3; c++) {
+        src[i * 4 + c] = uint8_t(rng());
+        dst[i * 4 + c] = uint8_t(rng());
+      }
+      src[i * 4 + 3] = sa;
+      dst[i * 4 + 3] = da;
+    }
+  }
+  std::vector<uint8_t> want = dst;
+  for (size_t p = 0; p < n; p++) bn::png::alpha_over_pixel(&want[p * 4], &src[p * 4]);
+  bn::png::XcfRowComposer composer;
+  for (size_t p = 0; p < n;) {
+    const size_t row = std::min<size_t>(n - p, 1 + rng() % 64);
+    composer.compose(&dst[p * 4], &src[p * 4], row);
+    p += row;
+  }
+  EXPECT_EQ(dst, want);
+}
+
 // The RLE format decoded the plain way: one byte at a time, at the pixel stride.
 bool reference_rle(const std::vector<uint8_t>& s, uint32_t pixels, uint32_t bpp, std::vector<uint8_t>& out) {
   out.assign(size_t(pixels) * bpp, 0);
