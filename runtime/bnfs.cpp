@@ -23,12 +23,11 @@ const uint64_t kFirstCapacity = 256;
 
 bool has_char(const char* s, char c) { return bn_strchr(s, c) != nullptr; }
 
-FileKind reserved_kind(const char* path, bool* reserved) {
-  *reserved = true;
+// The console stream a reserved name opens (compared exactly), or Regular.
+FileKind kind_of_name(const char* path) {
   if (bn_strcmp(path, "__bnfs_stdin") == 0) return FileKind::Stdin;
   if (bn_strcmp(path, "__bnfs_stdout") == 0) return FileKind::Stdout;
   if (bn_strcmp(path, "__bnfs_stderr") == 0) return FileKind::Stderr;
-  *reserved = false;
   return FileKind::Regular;
 }
 
@@ -146,18 +145,18 @@ extern "C" BNFSFile* bnfs_fopen(const char* path, const char* mode) {
     bn_errno = kInvalid;
     return nullptr;
   }
+  // A longer name would be stored cut at write-back, under a name the caller never gave.
   if (bn_strnlen(path, BNFS_NAME_MAX + 1) > BNFS_NAME_MAX) {
     bn_errno = kInvalid;
     return nullptr;
   }
-  bool reserved = false;
-  FileKind kind = reserved_kind(path, &reserved);
+  FileKind kind = kind_of_name(path);
   BNFSFile* f = new_stream(kind, path);
   if (f == nullptr) {
     bn_errno = kOutOfMemory;
     return nullptr;
   }
-  if (reserved) {
+  if (kind != FileKind::Regular) {  // the mode of a console stream is not looked at
     f->readable = kind == FileKind::Stdin;
     f->writable = kind != FileKind::Stdin;
     return f;
