@@ -7,7 +7,6 @@ namespace png {
 namespace {
 
 inline void put_rgba(uint8_t* out, uint32_t rgba) { __builtin_memcpy(out, &rgba, 4); }
-inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 
 // 5-bit to 8-bit values, v * 255 / 31 rounded down (16 gives 131). Index: the 5-bit value;
 // bound: 32. A literal, so no constructor runs before the library's first call.
