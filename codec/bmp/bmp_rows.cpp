@@ -69,7 +69,7 @@ bool bmp_row_indexed8(const uint8_t* src, uint32_t width, const BmpPalette& pale
 }
 
 void bmp_row_bgr24(const uint8_t* src, uint32_t width, uint8_t* out) {
-  // Four pixels from three aligned-size loads: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2,
+  // Four pixels from three 32-bit loads: w0 = B0 G0 R0 B1, w1 = G1 R1 B2 G2,
   // w2 = R2 B3 G3 R3 (little-endian), so no load reaches past the group's 12 bytes.
   size_t x = 0;
   for (; x + 4 <= width; x += 4) {
