@@ -1,47 +1,62 @@
 // The lookup entries of HuffmanTable::fast, shared by the table builder and the decoder.
 //
-// One 32-bit entry per index; one layout serves the literal/length, distance and code-length
-// codes:
-//   bits 0-3    code length in bits; for a subtable link, the main-table bits (fast_bits)
-//   bits 4-7    extra bits after the code: length extra for symbols 257..285, distance extra for
-//               symbols 0..29; for a link, the index bits of its subtable
-//   bits 8-22   base value: match length for symbols 257..285, distance for symbols 0..29 (so
-//               the same entry serves a distance table); for a link, the subtable's offset
-//   bits 23-31  symbol; kLinkSymbol for a link, kNoCodeSymbol where no code is assigned
+// A table has one of three roles, which decides what its entries hold: Inflater::
+// build_huffman_table makes a distance table from up to 32 lengths and a literal/length table
+// from more; code-length tables come from build_code_length_table. One 32-bit entry per index:
+//   bits 0-4    bits to consume: the code length plus the extra bits that follow the code (length
+//               and distance symbols); for a link, the main-table bits
+//   bits 8-11   code length; for a link, the index bits of its subtable
+//   bit 13      end of block (literal/length codes)
+//   bit 14      link to a subtable
+//   bit 15      exceptional: a link, the end of block, or a code that fails the stream (symbols
+//               286 and 287, distance symbols 30 and 31, codes that no symbol has)
+//   bits 16-30  value: the literal byte, the match length base, the distance base, the
+//               code-length symbol, or a link's subtable offset
+//   bit 31      literal (literal/length codes)
 // The low fast_bits bits of the stream (first bit in bit 0) index the main table of
-// 2^fast_bits entries. A code longer than fast_bits lands on a link; its subtable is indexed by
-// the next bits and holds entries whose length is the whole code's. Every entry of a table whose
-// code is incomplete that no code reaches holds kNoCodeSymbol.
+// 2^fast_bits entries; a code longer than fast_bits lands on a link, and its subtable is indexed
+// by the next bits and holds entries for the whole code.
 //
-// Size: 2^B main entries (B = fast_bits, at most kLiteralTableBits) plus at most one subtable
-// per code longer than B, each of at most 2^(15 - B) entries: for 288 symbols and B = 11 at most
-// 2048 + 288 * 16 entries; the builder sizes the vector exactly.
+// Size: 2^B main entries (B = fast_bits: the longest code length, at most 11, 8 or 7 by role)
+// plus at most one subtable per code longer than B, each of at most 2^(15 - B) entries: for
+// 288 symbols at most 2048 + 288 * 16 entries. The builder sizes the vector exactly.
 #pragma once
 #include <stdint.h>
+
+#include "codec/deflate/inflater.h"
 
 namespace bn {
 namespace png {
 namespace table_entry {
 
-const uint32_t kLinkSymbol = 510;
-const uint32_t kNoCodeSymbol = 511;
-const uint32_t kSymbolShift = 23;
-// Entries below this are literals (symbol < 256).
-const uint32_t kFirstNonLiteral = 256u << kSymbolShift;
+const uint32_t kEndOfBlock = 1u << 13;
+const uint32_t kLink = 1u << 14;
+const uint32_t kExceptional = 1u << 15;
+const uint32_t kLiteral = 1u << 31;
+const uint32_t kNoCode = kExceptional;
 
-// Main-table bits by table role, chosen from the number of symbols.
 const uint32_t kLiteralTableBits = 11;
 const uint32_t kDistanceTableBits = 8;
 const uint32_t kCodeLengthTableBits = 7;
 
-inline uint32_t make(uint32_t symbol, uint32_t length, uint32_t extra, uint32_t base) {
-  return (symbol << kSymbolShift) | (base << 8) | (extra << 4) | length;
+inline uint32_t make(uint32_t value, uint32_t code_length, uint32_t extra_bits, uint32_t flags) {
+  return flags | (value << 16) | (code_length << 8) | (code_length + extra_bits);
 }
-inline uint32_t symbol(uint32_t e) { return e >> kSymbolShift; }
-inline uint32_t length(uint32_t e) { return e & 15; }
-inline uint32_t extra(uint32_t e) { return (e >> 4) & 15; }
-inline uint32_t base(uint32_t e) { return (e >> 8) & 0x7FFF; }
+inline uint32_t link(uint32_t offset, uint32_t sub_bits, uint32_t main_bits) {
+  return kExceptional | kLink | (offset << 16) | (sub_bits << 8) | main_bits;
+}
+inline uint32_t total_bits(uint32_t e) { return e & 31; }
+inline uint32_t code_length(uint32_t e) { return (e >> 8) & 15; }
+inline uint32_t value(uint32_t e) { return (e >> 16) & 0x7FFF; }
+// The extra bits of an entry's symbol, from the buffer as it was before the entry was consumed.
+inline uint32_t extra_value(uint64_t buffer_before, uint32_t e) {
+  return static_cast<uint32_t>((buffer_before & ((static_cast<uint64_t>(1) << total_bits(e)) - 1)) >> code_length(e));
+}
 
 }  // namespace table_entry
+
+// Inflater::build_huffman_table for the code-length code of a dynamic block (allow_empty false).
+bool build_code_length_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table);
+
 }  // namespace png
 }  // namespace bn

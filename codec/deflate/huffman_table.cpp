@@ -20,26 +20,38 @@ uint32_t reverse_bits(uint32_t code, uint32_t n) {
   return x >> (16 - n);
 }
 
-// Base and extra bits of symbol s, whatever the role of the table: length symbols carry the
-// match length, symbols 0..29 the distance (a literal entry ignores them).
-uint32_t entry_for(uint32_t s, uint32_t len) {
-  if (s >= 257 && s <= 285) return table_entry::make(s, len, kLengthExtra[s - 257], kLengthBase[s - 257]);
-  if (s <= 29) return table_entry::make(s, len, kDistanceExtra[s], kDistanceBase[s]);
-  return table_entry::make(s, len, 0, 0);
+enum class Role { kCodeLength, kDistance, kLiteral };
+
+
+uint32_t entry_for(Role role, uint32_t s, uint32_t len) {
+  using namespace table_entry;
+  switch (role) {
+    case Role::kCodeLength:
+      return make(s, len, 0, 0);
+    case Role::kDistance:
+      if (s <= 29) return make(kDistanceBase[s], len, kDistanceExtra[s], 0);
+      return make(0, len, 0, kExceptional);
+    case Role::kLiteral:
+      break;
+  }
+  if (s < 256) return make(s, len, 0, kLiteral);
+  if (s == 256) return make(0, len, 0, kExceptional | kEndOfBlock);
+  if (s <= 285) return make(kLengthBase[s - 257], len, kLengthExtra[s - 257], 0);
+  return make(0, len, 0, kExceptional);
 }
 
-uint32_t main_bits_for(size_t symbol_count, uint32_t max_length) {
-  uint32_t bits = symbol_count <= 19   ? table_entry::kCodeLengthTableBits
-                  : symbol_count <= 32 ? table_entry::kDistanceTableBits
-                                       : table_entry::kLiteralTableBits;
+uint32_t main_bits_for(Role role, uint32_t max_length) {
+  uint32_t bits = role == Role::kCodeLength ? table_entry::kCodeLengthTableBits
+                  : role == Role::kDistance ? table_entry::kDistanceTableBits
+                                            : table_entry::kLiteralTableBits;
   return max_length < bits ? max_length : bits;
 }
 
 // Fills table.fast from counts and symbols (a code that passed the over-subscription test).
-void build_fast_table(HuffmanTable& table, size_t symbol_count) {
-  const uint32_t main_bits = main_bits_for(symbol_count, table.max_length);
+void build_fast_table(HuffmanTable& table, Role role) {
+  const uint32_t main_bits = main_bits_for(role, table.max_length);
   const uint32_t main_size = 1u << main_bits;
-  const uint32_t no_code = table_entry::make(table_entry::kNoCodeSymbol, 0, 0, 0);
+  const uint32_t no_code = table_entry::kNoCode;
 
   // Subtable bits per main index: enough for the longest code sharing that prefix.
   uint8_t sub_bits[1u << table_entry::kLiteralTableBits];
@@ -79,7 +91,7 @@ void build_fast_table(HuffmanTable& table, size_t symbol_count) {
       filled *= 2;
     }
     for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++)
-      t[reverse_bits(code, len)] = entry_for(table.symbols[index], len);
+      t[reverse_bits(code, len)] = entry_for(role, table.symbols[index], len);
     code <<= 1;
   }
   while (filled < main_size) {
@@ -92,7 +104,7 @@ void build_fast_table(HuffmanTable& table, size_t symbol_count) {
   uint32_t next = main_size;
   for (uint32_t m = 0; m < main_size; m++) {
     if (sub_bits[m] == 0) continue;
-    t[m] = table_entry::make(table_entry::kLinkSymbol, main_bits, sub_bits[m], next);
+    t[m] = table_entry::link(next, sub_bits[m], main_bits);
     for (uint32_t i = 0; i < (1u << sub_bits[m]); i++) t[next + i] = no_code;
     next += 1u << sub_bits[m];
   }
@@ -100,18 +112,16 @@ void build_fast_table(HuffmanTable& table, size_t symbol_count) {
     uint32_t rest = len - main_bits;
     for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++) {
       uint32_t link = t[reverse_bits(code >> rest, main_bits)];
-      uint32_t* sub = t + table_entry::base(link);
-      uint32_t sub_size = 1u << table_entry::extra(link);
-      uint32_t e = entry_for(table.symbols[index], len);
+      uint32_t* sub = t + table_entry::value(link);
+      uint32_t sub_size = 1u << table_entry::code_length(link);
+      uint32_t e = entry_for(role, table.symbols[index], len);
       for (uint32_t i = reverse_bits(code & ((1u << rest) - 1), rest); i < sub_size; i += 1u << rest) sub[i] = e;
     }
     code <<= 1;
   }
 }
 
-}  // namespace
-
-bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty) {
+bool build_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty, Role role) {
   for (uint32_t& c : table.counts) c = 0;
   table.symbols.clear();
   table.max_length = 0;
@@ -126,7 +136,7 @@ bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanT
   }
   if (table.counts[0] == lengths.size()) {
     // No codes: one entry that no stream can match, so a decode fails.
-    table.fast.resize(1, table_entry::make(table_entry::kNoCodeSymbol, 0, 0, 0));
+    table.fast.resize(1, table_entry::kNoCode);
     table.valid = allow_empty;
     return allow_empty;
   }
@@ -143,10 +153,21 @@ bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanT
     uint32_t len = lengths[s];
     if (len != 0) table.symbols[offset[len]++] = static_cast<uint16_t>(s);
   }
-  build_fast_table(table, lengths.size());
+  build_fast_table(table, role);
   table.valid = true;
   return true;
 }
+
+}  // namespace
+
+bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty) {
+  return build_table(lengths, table, allow_empty, lengths.size() <= 32 ? Role::kDistance : Role::kLiteral);
+}
+
+bool build_code_length_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table) {
+  return build_table(lengths, table, false, Role::kCodeLength);
+}
+
 
 const HuffmanTable& Inflater::fixed_literal_table() {
   static HuffmanTable table;

@@ -54,7 +54,7 @@ uint64_t load_word(const uint8_t* p) {
 
 // Near the end of the data: one byte at a time, zeros past the end. False once bits past the
 // end have been consumed.
-bool refill_slow(Bits& b) {
+__attribute__((noinline)) bool refill_slow(Bits& b) {
   while (b.count < 56) {
     if (b.pos < b.size) {
       b.buffer |= static_cast<uint64_t>(b.data[b.pos]) << b.count;
@@ -107,12 +107,15 @@ void restart_at(Bits& b, uint64_t pos) {
   b.overread = 0;
 }
 
+// The entry of a code longer than the main table, from the link e.
+inline uint32_t follow_link(const uint32_t* t, uint64_t buffer, uint32_t e) {
+  return t[value(e) + static_cast<uint32_t>((buffer >> total_bits(e)) & ((1u << code_length(e)) - 1))];
+}
+
 // The table entry for the bits in the buffer, through the subtable when the code is long.
-inline uint32_t lookup(const HuffmanTable& t, const Bits& b) {
-  uint32_t e = t.fast[peek(b, t.fast_bits)];
-  if (symbol(e) == kLinkSymbol) {
-    e = t.fast[base(e) + static_cast<uint32_t>((b.buffer >> t.fast_bits) & ((1u << extra(e)) - 1))];
-  }
+inline uint32_t lookup(const HuffmanTable& t, uint64_t buffer) {
+  uint32_t e = t.fast[buffer & ((static_cast<uint64_t>(1) << t.fast_bits) - 1)];
+  if (e & kLink) e = follow_link(t.fast.data(), buffer, e);
   return e;
 }
 
@@ -147,7 +150,7 @@ bool grow_to(Output& o, uint64_t cap) {
 }
 
 // Room for n more bytes: false when they would pass the limit or memory is refused.
-bool make_room(Output& o, uint64_t n) {
+__attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
   if (n > o.limit - written) return false;
   uint64_t need = written + n + kSlack;
@@ -201,116 +204,125 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
   }
 }
 
-// The entry of a code longer than the main table, from the link e.
-inline uint32_t follow_link(const uint32_t* t, uint32_t main_bits, uint64_t buffer, uint32_t e) {
-  return t[base(e) + static_cast<uint32_t>((buffer >> main_bits) & ((1u << extra(e)) - 1))];
+// Refills the decoder's local reader state: the word-wise step inline, the slow one through
+// bits.
+inline bool refill_locals(Bits& bits, int64_t last_word, int64_t& pos, uint64_t& buf, uint32_t& count) {
+  if (pos <= last_word) {
+    buf |= load_word(bits.data + pos) << count;
+    pos += (63 - count) >> 3;
+    count |= 56;
+    return true;
+  }
+  bits.pos = static_cast<uint64_t>(pos);
+  bits.buffer = buf;
+  bits.count = count;
+  bool fine = refill_slow(bits);
+  pos = static_cast<int64_t>(bits.pos);
+  buf = bits.buffer;
+  count = bits.count;
+  return fine;
+}
+
+// Room for n bytes at ptr, updating the decoder's local output state.
+inline bool room_locals(Output& o, uint64_t n, uint8_t*& ptr, uint8_t*& stop) {
+  if (static_cast<uint64_t>(stop - ptr) >= n) return true;
+  o.ptr = ptr;
+  if (!make_room(o, n)) return false;
+  ptr = o.ptr;
+  stop = o.stop;
+  return true;
 }
 
 // The body of one Huffman-coded block, through its end-of-block symbol. The reader and output
-// state live in locals here (the tables and output are reached through pointers the compiler
-// could not otherwise keep in registers across byte stores); they go back to bits and o around
-// the slow paths and at the end.
+// state live in locals (kept in registers); they go back to bits and o around the slow paths
+// and at the end. Each entry is looked up as soon as its bits are in the buffer, ahead of the
+// work on the previous symbol.
 bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist, Output& o) {
   if (!lit.valid || lit.fast.empty()) return false;
   const bool have_dist = dist.valid && !dist.fast.empty();
   const uint32_t* const lt = lit.fast.data();
-  const uint32_t lbits = lit.fast_bits;
-  const uint64_t lmask = (static_cast<uint64_t>(1) << lbits) - 1;
-  const uint32_t* const dt = have_dist ? dist.fast.data() : nullptr;
-  const uint32_t dbits = dist.fast_bits;
-  const uint64_t dmask = (static_cast<uint64_t>(1) << dbits) - 1;
-  const uint8_t* const data = bits.data;
-  const uint64_t size = bits.size;
-  uint64_t pos = bits.pos;
+  const uint64_t lmask = (static_cast<uint64_t>(1) << lit.fast_bits) - 1;
+  // A whole word can be loaded at pos while pos <= last_word.
+  const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
+  int64_t pos = static_cast<int64_t>(bits.pos);
   uint64_t buf = bits.buffer;
   uint32_t count = bits.count;
   uint8_t* ptr = o.ptr;
   uint8_t* stop = o.stop;
   bool ok = false;
 
-  // Refill to at least 56 bits; false once bits past the end were consumed.
-  auto refill_here = [&]() -> bool {
-    if (available(size, pos, 8)) {
-      buf |= load_word(data + pos) << count;
-      pos += (63 - count) >> 3;
-      count |= 56;
-      return true;
-    }
-    bits.pos = pos;
-    bits.buffer = buf;
-    bits.count = count;
-    bool fine = refill_slow(bits);
-    pos = bits.pos;
-    buf = bits.buffer;
-    count = bits.count;
-    return fine;
-  };
-  auto room_for = [&](uint64_t n) -> bool {
-    o.ptr = ptr;
-    if (!make_room(o, n)) return false;
-    ptr = o.ptr;
-    stop = o.stop;
-    return true;
-  };
-
+  if (!refill_locals(bits, last_word, pos, buf, count)) return false;
+  uint32_t e = lt[buf & lmask];
   for (;;) {
-    if (!refill_here()) break;
-    uint32_t e = lt[buf & lmask];
-    if (symbol(e) == kLinkSymbol) e = follow_link(lt, lbits, buf, e);
-    if (e < kFirstNonLiteral) {
-      // Up to three literals per refill: 56 bits hold three codes of at most 15 bits.
-      buf >>= length(e);
-      count -= length(e);
-      if (ptr >= stop && !room_for(1)) break;
-      *ptr++ = static_cast<uint8_t>(symbol(e));
+    // Here count >= 26 and e is the entry for the buffer's low bits.
+    if (e & kLiteral) {
+      // Three literals per refill: after one refill (56 bits) the third lookup still has 26.
+      buf >>= total_bits(e);
+      count -= total_bits(e);
+      if (!room_locals(o, 1, ptr, stop)) break;
+      *ptr++ = static_cast<uint8_t>(value(e));
       e = lt[buf & lmask];
-      if (symbol(e) == kLinkSymbol) e = follow_link(lt, lbits, buf, e);
-      if (e < kFirstNonLiteral) {
-        buf >>= length(e);
-        count -= length(e);
-        if (ptr >= stop && !room_for(1)) break;
-        *ptr++ = static_cast<uint8_t>(symbol(e));
+      if (e & kLiteral) {
+        buf >>= total_bits(e);
+        count -= total_bits(e);
+        if (!room_locals(o, 1, ptr, stop)) break;
+        *ptr++ = static_cast<uint8_t>(value(e));
         e = lt[buf & lmask];
-        if (symbol(e) == kLinkSymbol) e = follow_link(lt, lbits, buf, e);
-        if (e < kFirstNonLiteral) {
-          buf >>= length(e);
-          count -= length(e);
-          if (ptr >= stop && !room_for(1)) break;
-          *ptr++ = static_cast<uint8_t>(symbol(e));
+        if (e & kLiteral) {
+          buf >>= total_bits(e);
+          count -= total_bits(e);
+          if (!room_locals(o, 1, ptr, stop)) break;
+          *ptr++ = static_cast<uint8_t>(value(e));
+          if (!refill_locals(bits, last_word, pos, buf, count)) break;
+          e = lt[buf & lmask];
           continue;
         }
       }
     }
-    uint32_t s = symbol(e);
-    if (s == 256) {
-      buf >>= length(e);
-      count -= length(e);
-      ok = true;
-      break;
+    if (e & kExceptional) {
+      if (e & kLink) {
+        e = follow_link(lt, buf, e);
+        if (e & kLiteral) {
+          buf >>= total_bits(e);
+          count -= total_bits(e);
+          if (!room_locals(o, 1, ptr, stop)) break;
+          *ptr++ = static_cast<uint8_t>(value(e));
+          if (!refill_locals(bits, last_word, pos, buf, count)) break;
+          e = lt[buf & lmask];
+          continue;
+        }
+      }
+      if (e & kEndOfBlock) {
+        buf >>= total_bits(e);
+        count -= total_bits(e);
+        ok = true;
+        break;
+      }
+      if (e & kExceptional) break;  // 286, 287 and codes that are not assigned
     }
-    if (s > 285) break;  // 286, 287 and codes that are not assigned
-    // A length code with its extra bits, a distance code with its: at most 48 bits.
-    if (count < 48 && !refill_here()) break;
-    buf >>= length(e);
-    count -= length(e);
-    uint32_t match_length = base(e) + static_cast<uint32_t>(buf & ((1u << extra(e)) - 1));
-    buf >>= extra(e);
-    count -= extra(e);
+    // A length: its code and extra bits, then the distance code and its: at most 48 bits.
+    if (count < 48 && !refill_locals(bits, last_word, pos, buf, count)) break;
+    uint32_t match_length = value(e) + extra_value(buf, e);
+    buf >>= total_bits(e);
+    count -= total_bits(e);
     if (!have_dist) break;
-    uint32_t d = dt[buf & dmask];
-    if (symbol(d) == kLinkSymbol) d = follow_link(dt, dbits, buf, d);
-    if (symbol(d) > 29) break;  // 30, 31 and codes that are not assigned
-    buf >>= length(d);
-    count -= length(d);
-    uint32_t distance = base(d) + static_cast<uint32_t>(buf & ((1u << extra(d)) - 1));
-    buf >>= extra(d);
-    count -= extra(d);
+    uint32_t d = dist.fast[buf & ((static_cast<uint64_t>(1) << dist.fast_bits) - 1)];
+    if (d & kExceptional) {
+      if (!(d & kLink)) break;  // distance symbols 30, 31 and codes that are not assigned
+      d = follow_link(dist.fast.data(), buf, d);
+      if (d & kExceptional) break;
+    }
+    uint32_t distance = value(d) + extra_value(buf, d);
+    buf >>= total_bits(d);
+    count -= total_bits(d);
+    if (!refill_locals(bits, last_word, pos, buf, count)) break;
+    e = lt[buf & lmask];
     if (distance > static_cast<uint64_t>(ptr - o.base)) break;
-    if (static_cast<uint64_t>(stop - ptr) < match_length && !room_for(match_length)) break;
+    if (!room_locals(o, match_length, ptr, stop)) break;
     copy_match(ptr, distance, match_length);
     ptr += match_length;
   }
-  bits.pos = pos;
+  bits.pos = static_cast<uint64_t>(pos);
   bits.buffer = buf;
   bits.count = count;
   o.ptr = ptr;
@@ -345,17 +357,17 @@ bool dynamic_tables(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& 
     if (!refill(b)) return false;
     lengths[kCodeLengthOrder[i]] = take(b, 3);
   }
-  if (!Inflater::build_huffman_table(lengths, cl, false)) return false;
+  if (!build_code_length_table(lengths, cl)) return false;
 
   const uint32_t total = nlit + ndist;
   lengths.clear();
   lengths.reserve(total);
   while (lengths.size() < total) {
     if (!refill(b)) return false;
-    uint32_t e = lookup(cl, b);
-    uint32_t s = symbol(e);
-    if (s > 18) return false;  // a code that is not assigned
-    consume(b, length(e));
+    uint32_t e = lookup(cl, b.buffer);
+    if (e & kExceptional) return false;  // a code that is not assigned
+    uint32_t s = value(e);
+    consume(b, total_bits(e));
     if (s < 16) {
       lengths.push_back(s);
       continue;
