@@ -18,6 +18,7 @@ const uint32_t kFileAreaStart = 0x10000000u;
 const uint32_t kFileAreaEnd = 0xFFFFF000u;
 const uint32_t kFileAlign = 64;
 const uint64_t kDefaultBudget = 2ull << 30;
+const uint64_t kRetiredKeepBytes = 256ull << 20;
 
 int slot_lookup(const char* name, HostFileInfo* info) { return SimHost::instance().do_lookup(name, info); }
 int slot_store(const char* name, const void* bytes, uint32_t count) {
@@ -119,6 +120,7 @@ void SimHost::uninstall() {
 void SimHost::reset() {
   std::vector<std::string> names = file_names();
   for (const std::string& n : names) remove_file(n);
+  release_retired(0);
   console_lines_.clear();
   prompts_.clear();
   input_.clear();
@@ -161,7 +163,31 @@ bool SimHost::should_fail(Service service) {
   return false;
 }
 
+void SimHost::retire(uint32_t address, uint32_t size) {
+  retired_.push_back(StoredFile{address, size});
+  retired_bytes_ += size;
+  release_retired(kRetiredKeepBytes);
+}
+
+void SimHost::release_retired(uint64_t keep_bytes) {
+  while (!retired_.empty() && retired_bytes_ > keep_bytes) {
+    StoredFile f = retired_.front();
+    retired_.pop_front();
+    retired_bytes_ -= f.size;
+    window_free(f.address, f.size);
+  }
+}
+
 uint32_t SimHost::window_alloc(uint32_t size) {
+  uint32_t address = 0;
+  for (int attempt = 0; attempt < 2 && address == 0; attempt++) {
+    if (attempt == 1) release_retired(0);  // full: reuse what replaced files left behind
+    address = window_alloc_once(size);
+  }
+  return address;
+}
+
+uint32_t SimHost::window_alloc_once(uint32_t size) {
   uint64_t need = (static_cast<uint64_t>(size == 0 ? 1 : size) + kFileAlign - 1) / kFileAlign * kFileAlign;
   for (auto it = free_ranges_.begin(); it != free_ranges_.end(); ++it) {
     if (it->second >= need) {
@@ -226,7 +252,7 @@ bool SimHost::has_file(const std::string& name) const { return files_.count(name
 void SimHost::remove_file(const std::string& name) {
   auto it = files_.find(name);
   if (it == files_.end()) return;
-  window_free(it->second.address, it->second.size);
+  retire(it->second.address, it->second.size);
   files_.erase(it);
 }
 
@@ -252,7 +278,7 @@ int SimHost::do_store(const char* name, const void* bytes, uint32_t count) {
   if (count > 0) std::memcpy(base_ + address, bytes, count);
   auto it = files_.find(name);
   if (it != files_.end()) {
-    window_free(it->second.address, it->second.size);
+    retire(it->second.address, it->second.size);
     files_.erase(it);
   }
   files_[name] = StoredFile{address, count};

@@ -97,7 +97,10 @@ class SimHost {
   SimHost();
   bool should_fail(Service service);
   uint32_t window_alloc(uint32_t size);
+  uint32_t window_alloc_once(uint32_t size);
   void window_free(uint32_t address, uint32_t size);
+  void retire(uint32_t address, uint32_t size);
+  void release_retired(uint64_t keep_bytes);
   void fill_table();
 
   struct StoredFile {
@@ -113,6 +116,10 @@ class SimHost {
   bool installed_ = false;
   std::map<std::string, StoredFile> files_;
   std::map<uint32_t, uint32_t> free_ranges_;  // file area: address -> length
+  // Bytes of replaced or removed files, kept readable for a while because a stream opened
+  // read-only on them may still be reading them in place (the host's promise).
+  std::deque<StoredFile> retired_;
+  uint64_t retired_bytes_ = 0;
   std::vector<std::string> console_lines_;
   std::vector<std::string> prompts_;
   std::deque<std::string> input_;

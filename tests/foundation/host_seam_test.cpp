@@ -85,3 +85,20 @@ TEST_F(HostSeamTest, ConsoleServices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream opened read-only reads the host's bytes in place, so a file replaced or removed
+// meanwhile must leave its old bytes readable.
+TEST_F(HostSeamTest, ReplacedFileBytesStayReadable) {
+  host().put_file("f", std::vector<uint8_t>(5000, 0xAB));
+  HostFileInfo info = {};
+  ASSERT_NE(bn_host_file_lookup("f", &info), 0);
+  const uint8_t* old = static_cast<const uint8_t*>(bn_host_pointer(info.address));
+  ASSERT_NE(bn_host_file_store("f", std::vector<uint8_t>(5000, 0xCD).data(), 5000), 0);
+  ASSERT_NE(bn_host_file_store("g", std::vector<uint8_t>(9000, 0xEF).data(), 9000), 0);
+  ASSERT_NE(bn_host_file_remove("f"), 0);
+  for (int i = 0; i < 5000; i++) ASSERT_EQ(old[i], 0xAB) << i;
+}
+
+}  // namespace
