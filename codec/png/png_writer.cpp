@@ -32,7 +32,7 @@ uint64_t sub_bytes(uint64_t x, uint64_t y) { return ((x | kHigh) - (y & ~kHigh))
 // the lane (~v is at most 0x7F there).
 uint64_t abs_bytes(uint64_t v) {
   uint64_t neg = (v & kHigh) >> 7;
-  return (v ^ (neg * 0xFF)) + neg;
+  return (v ^ ((neg << 8) - neg)) + neg;  // (neg << 8) - neg is 0xFF in each negative lane
 }
 
 // Adjacent byte lanes added into 16-bit lanes: each at most 2 x 128 = 256, so 255 words can be
@@ -60,36 +60,67 @@ RowCosts row_costs_bytewise(const uint8_t* cur, const uint8_t* prev, size_t len)
 }
 
 // The three sums in one pass, eight bytes at a time. The left neighbour of the word at i is
-// the word at i - 4; for the first word it is the first pixel shifted up (a left of 0).
+// the word at i - 4; for the first word it is the first pixel shifted up (a left of 0). The
+// inner loops are free of branches (no row above: a separate loop) so the compiler can run
+// two words at once in vector registers.
+namespace {
+
+struct WordSums {
+  uint64_t none = 0, sub = 0, up = 0;
+  void add(uint64_t x, uint64_t left, uint64_t above) {
+    none += pair_sums(abs_bytes(x));
+    sub += pair_sums(abs_bytes(sub_bytes(x, left)));
+    up += pair_sums(abs_bytes(sub_bytes(x, above)));
+  }
+  void flush_into(RowCosts& c) {
+    c.none += lane_total(none);
+    c.sub += lane_total(sub);
+    c.up += lane_total(up);
+    none = sub = up = 0;
+  }
+};
+
+// Words [first, last) of a row; first >= 1 so every word has a left neighbour in the row.
+void sum_words(const uint8_t* cur, const uint8_t* prev, size_t first, size_t last, RowCosts& c) {
+  WordSums acc;
+  while (first < last) {
+    size_t end = last - first > kWordsPerFlush ? first + kWordsPerFlush : last;
+    if (prev != nullptr) {
+      for (size_t w = first; w < end; w++) {
+        acc.add(load_word(cur + 8 * w), load_word(cur + 8 * w - 4), load_word(prev + 8 * w));
+      }
+    } else {
+      for (size_t w = first; w < end; w++) {
+        uint64_t x = load_word(cur + 8 * w);
+        acc.none += pair_sums(abs_bytes(x));
+        acc.sub += pair_sums(abs_bytes(sub_bytes(x, load_word(cur + 8 * w - 4))));
+      }
+    }
+    acc.flush_into(c);
+    first = end;
+  }
+}
+
+}  // namespace
+
 RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len) {
   RowCosts c = {0, 0, 0};
-  uint64_t acc_none = 0, acc_sub = 0, acc_up = 0;
-  size_t words = 0;
-  size_t i = 0;
-  for (; i + 8 <= len; i += 8) {
-    uint64_t x = load_word(cur + i);
-    uint64_t left = i == 0 ? x << 32 : load_word(cur + i - 4);
-    acc_none += pair_sums(abs_bytes(x));
-    acc_sub += pair_sums(abs_bytes(sub_bytes(x, left)));
-    if (prev != nullptr) acc_up += pair_sums(abs_bytes(sub_bytes(x, load_word(prev + i))));
-    if (++words == kWordsPerFlush) {
-      c.none += lane_total(acc_none);
-      c.sub += lane_total(acc_sub);
-      c.up += lane_total(acc_up);
-      acc_none = acc_sub = acc_up = 0;
-      words = 0;
-    }
+  const size_t words = len / 8;
+  WordSums acc;
+  if (words > 0) {
+    uint64_t x = load_word(cur);
+    acc.add(x, x << 32, prev != nullptr ? load_word(prev) : x);  // without a row above, x - x
   }
-  if (i < len) {  // a last half word: len is a multiple of 4
+  if (len % 8 != 0) {  // a last half word: len is a multiple of 4
+    const size_t i = words * 8;
     uint64_t x = load_half(cur + i);
     uint64_t left = i == 0 ? 0 : load_half(cur + i - 4);
-    acc_none += pair_sums(abs_bytes(x));
-    acc_sub += pair_sums(abs_bytes(sub_bytes(x, left) & 0xFFFFFFFFull));
-    if (prev != nullptr) acc_up += pair_sums(abs_bytes(sub_bytes(x, load_half(prev + i)) & 0xFFFFFFFFull));
+    uint64_t above = prev != nullptr ? load_half(prev + i) : x;
+    acc.add(x, left, above);  // lanes 4 to 7 are 0 in all three and cost nothing
   }
-  c.none += lane_total(acc_none);
-  c.sub += lane_total(acc_sub);
-  c.up += lane_total(acc_up);
+  acc.flush_into(c);
+  if (words > 1) sum_words(cur, prev, 1, words, c);
+  if (prev == nullptr) c.up = 0;  // the first row has no Up; its sum above was of zeros
   return c;
 }
 
