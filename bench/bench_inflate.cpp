@@ -1,6 +1,9 @@
 // Inflate throughput (MB/s of output) of the Inflater, zlib and libdeflate, side by side, on
 // the IDAT streams of the photos corpus and on a few MiB of text and binary data.
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -52,23 +55,34 @@ struct Sample {
   size_t out_size;
 };
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+// Thread CPU time: steadier than wall time on a shared machine.
+double now() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
-// Best MB/s over several timed batches of at least 50 ms.
-template <typename F>
-double measure(size_t out_size, F&& run) {
-  if (!run()) return -1;
-  double best = 0;
-  for (int batch = 0; batch < 7; batch++) {
-    int reps = 0;
-    double t0 = now(), t1;
-    do {
-      run();
-      reps++;
-      t1 = now();
-    } while (t1 - t0 < 0.05);
-    double mbs = static_cast<double>(out_size) * reps / (t1 - t0) / 1e6;
-    if (mbs > best) best = mbs;
+// Best MB/s of each decoder over rounds of timed batches (at least 20 ms each), the decoders
+// taking turns within a round so that a change in the machine's load touches them alike.
+std::vector<double> measure(size_t out_size, const std::vector<std::function<bool()>>& runs) {
+  std::vector<double> best(runs.size(), -1);
+  for (size_t k = 0; k < runs.size(); k++)
+    if (runs[k]()) best[k] = 0;
+  for (int round = 0; round < 15; round++) {
+    for (size_t k = 0; k < runs.size(); k++) {
+      if (best[k] < 0) continue;
+      // Batches of reps runs, doubled until one takes 20 ms: the clock is read once a batch.
+      long reps = 1;
+      double t0, t1;
+      for (;;) {
+        t0 = now();
+        for (long r = 0; r < reps; r++) runs[k]();
+        t1 = now();
+        if (t1 - t0 >= 0.02) break;
+        reps *= 2;
+      }
+      best[k] = std::max(best[k], static_cast<double>(out_size) * reps / (t1 - t0) / 1e6);
+    }
   }
   return best;
 }
@@ -136,25 +150,31 @@ int main() {
   double min_z = 1e9, min_d = 1e9;
   for (const Sample& s : samples) {
     bn::vector<uint8_t> out;
-    double ours = measure(s.out_size, [&] {
-      return bn::png::Inflater::inflate_bytes(s.z.data(), s.z.size(), out, s.out_size);
-    });
     std::vector<uint8_t> buf(s.out_size + 1);
-    double zl = -1, ld = -1;
+    std::vector<std::function<bool()>> runs;
+    runs.push_back([&] { return bn::png::Inflater::inflate_bytes(s.z.data(), s.z.size(), out, s.out_size); });
 #ifdef BN_HAVE_ZLIB
-    zl = measure(s.out_size, [&] {
+    runs.push_back([&] {
       uLongf n = buf.size();
       return uncompress(buf.data(), &n, s.z.data(), s.z.size()) == Z_OK && n == s.out_size;
     });
+#else
+    runs.push_back([] { return false; });
 #endif
 #ifdef BN_HAVE_LIBDEFLATE
     libdeflate_decompressor* dec = libdeflate_alloc_decompressor();
-    ld = measure(s.out_size, [&] {
+    runs.push_back([&] {
       size_t n = 0;
       return libdeflate_zlib_decompress(dec, s.z.data(), s.z.size(), buf.data(), buf.size(), &n) == LIBDEFLATE_SUCCESS;
     });
+#else
+    runs.push_back([] { return false; });
+#endif
+    std::vector<double> mbs = measure(s.out_size, runs);
+#ifdef BN_HAVE_LIBDEFLATE
     libdeflate_free_decompressor(dec);
 #endif
+    double ours = mbs[0], zl = mbs[1], ld = mbs[2];
     std::printf("%-34s %10zu %10.1f %10.1f %10.1f %8.2f %8.2f\n", s.name.c_str(), s.out_size, ours, zl, ld,
                 zl > 0 ? ours / zl : 0.0, ld > 0 ? ours / ld : 0.0);
     if (zl > 0) { sum_z += ours / zl; n_z++; if (ours / zl < min_z) min_z = ours / zl; }

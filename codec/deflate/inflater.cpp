@@ -173,35 +173,46 @@ void open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit) {
 void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
 
 // Copies length bytes from distance back; the source may overlap what is being written.
-// Writes up to 15 bytes past the end (within the slack).
+// Writes up to 15 bytes past the end (within kSlack).
 inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
-  const uint8_t* src = dst - distance;
-  uint8_t* end = dst + length;
-  if (distance >= 8) {
-    // Every 8-byte load reads bytes already final: they lie at least 8 before the store.
-    do {
-      __builtin_memcpy(dst, src, 8);
-      __builtin_memcpy(dst + 8, src + 8, 8);
-      dst += 16;
-      src += 16;
-    } while (dst < end);
-  } else if (distance == 1) {
-    uint64_t v = 0x0101010101010101ull * *src;
+  uint8_t* const end = dst + length;
+  if (distance == 1) {
+    uint64_t v = 0x0101010101010101ull * dst[-1];
     do {
       __builtin_memcpy(dst, &v, 8);
       __builtin_memcpy(dst + 8, &v, 8);
       dst += 16;
     } while (dst < end);
-  } else {
-    // Each step makes distance more bytes final; the rest of its 8 is rewritten by the next.
+    return;
+  }
+  if (distance < 8) {
+    // Steps of distance bytes, each making distance more bytes final, until the copy is as
+    // long as the smallest multiple of distance of at least 8. The pattern repeats with that
+    // period, so from there on 8-byte copies from one period back read only final bytes.
+    const uint8_t* src = dst - distance;
+    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    uint8_t* const first = length < period ? end : dst + period;
     do {
       uint64_t v;
       __builtin_memcpy(&v, src, 8);
       __builtin_memcpy(dst, &v, 8);
       dst += distance;
       src += distance;
-    } while (dst < end);
+    } while (dst < first);
+    if (dst >= end) return;
+    distance = period;
   }
+  // Every 8-byte load reads bytes already final: they lie at least 8 before the store.
+  const uint8_t* src = dst - distance;
+  do {
+    uint64_t v;
+    __builtin_memcpy(&v, src, 8);
+    __builtin_memcpy(dst, &v, 8);
+    __builtin_memcpy(&v, src + 8, 8);
+    __builtin_memcpy(dst + 8, &v, 8);
+    dst += 16;
+    src += 16;
+  } while (dst < end);
 }
 
 // Refills the decoder's local reader state: the word-wise step inline, the slow one through
