@@ -35,6 +35,51 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
 }
 
+// Pixels of 3 or 4 bytes go through Paeth one whole pixel at a time, the bytes in
+// the lanes of one vector (the compiler's generic vectors, so no target header is needed), with
+// masks in place of branches: Paeth's choice is data-dependent and would mispredict on almost
+// every byte. A lane past a 3-byte pixel stays 0 and is never stored.
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
+template <size_t B>
+inline Lanes load_pixel(const uint8_t* p) {
+  Lanes v = {p[0], p[1], p[2], B > 3 ? p[3] : 0};
+  return v;
+}
+
+template <size_t B>
+inline void store_pixel(uint8_t* p, Lanes v) {
+  for (size_t k = 0; k < B; k++) p[k] = static_cast<uint8_t>(v[k]);
+}
+
+inline Lanes lanes_abs(Lanes v) {
+  const Lanes sign = v >> 31;
+  return (v ^ sign) - sign;
+}
+
+template <size_t B>
+void paeth_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                     size_t n) {
+  // The first pixel has a = c = 0: the predictor is b.
+  for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + prev[k]);
+  Lanes a = load_pixel<B>(dst);
+  Lanes c = load_pixel<B>(prev);
+  size_t i = B;
+  for (; i + B <= n; i += B) {
+    const Lanes b = load_pixel<B>(prev + i);
+    const Lanes pa = lanes_abs(b - c);
+    const Lanes pb = lanes_abs(a - c);
+    const Lanes pc = lanes_abs(b - c + a - c);
+    const Lanes take_a = (pa <= pb) & (pa <= pc);
+    const Lanes take_b = ~take_a & (pb <= pc);
+    const Lanes predictor = (a & take_a) | (b & take_b) | (c & ~(take_a | take_b));
+    a = (load_pixel<B>(src + i) + predictor) & 0xFF;
+    store_pixel<B>(dst + i, a);
+    c = b;
+  }
+  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
+}
+
 template <size_t B>
 void average_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                  size_t n) {
@@ -55,6 +100,10 @@ void paeth_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uin
   // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
   if (prev == nullptr) {
     sub_row<B>(dst, src, n);
+    return;
+  }
+  if ((B == 3 || B == 4) && n >= B) {
+    paeth_row_lanes<B>(dst, src, prev, n);
     return;
   }
   size_t head = n < B ? n : B;
