@@ -355,3 +355,99 @@ TEST_F(InflaterEdge, PrefixFindsTheEndOfTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+bn::vector<uint32_t> lengths_of(std::initializer_list<uint32_t> l) {
+  bn::vector<uint32_t> v;
+  for (uint32_t x : l) v.push_back(x);
+  return v;
+}
+
+TEST_F(InflaterEdge, BuildHuffmanTable) {
+  bn::png::HuffmanTable t;
+  ASSERT_TRUE(Inflater::build_huffman_table(lengths_of({2, 1, 3, 3, 0}), t, false));
+  EXPECT_TRUE(t.valid);
+  EXPECT_EQ(t.max_length, 3u);
+  EXPECT_EQ(t.counts[0], 1u);
+  EXPECT_EQ(t.counts[1], 1u);
+  EXPECT_EQ(t.counts[2], 1u);
+  EXPECT_EQ(t.counts[3], 2u);
+  ASSERT_EQ(t.symbols.size(), 4u);
+  EXPECT_EQ(std::vector<uint16_t>(t.symbols.begin(), t.symbols.end()), (std::vector<uint16_t>{1, 0, 2, 3}));
+
+  struct Row {
+    std::initializer_list<uint32_t> lengths;
+    bool allow_empty;
+    bool ok;
+  };
+  const Row rows[] = {
+      {{1, 1, 1}, false, false},        // over-subscribed
+      {{16, 1}, false, false},          // length above 15
+      {{1}, false, true},               // incomplete: one code of one bit
+      {{0, 0, 0}, true, true},          // empty, allowed
+      {{0, 0, 0}, false, false},        // empty, not allowed
+      {{}, true, true},                 // no lengths at all
+      {{15, 15, 14, 1}, false, true},   // incomplete with long codes
+  };
+  for (const Row& r : rows) {
+    bn::png::HuffmanTable u;
+    EXPECT_EQ(Inflater::build_huffman_table(lengths_of(r.lengths), u, r.allow_empty), r.ok);
+    EXPECT_EQ(u.valid, r.ok);
+  }
+}
+
+TEST_F(InflaterEdge, FixedTables) {
+  const bn::png::HuffmanTable& lit = Inflater::fixed_literal_table();
+  const bn::png::HuffmanTable& dist = Inflater::fixed_distance_table();
+  EXPECT_EQ(&lit, &Inflater::fixed_literal_table());
+  EXPECT_TRUE(lit.valid);
+  EXPECT_EQ(lit.counts[7], 24u);
+  EXPECT_EQ(lit.counts[8], 152u);
+  EXPECT_EQ(lit.counts[9], 112u);
+  EXPECT_EQ(lit.max_length, 9u);
+  EXPECT_EQ(lit.symbols[0], 256u);
+  EXPECT_TRUE(dist.valid);
+  EXPECT_EQ(dist.counts[5], 32u);
+  EXPECT_EQ(dist.symbols.size(), 32u);
+}
+
+// The block step on its own leaves the reader as a bit-at-a-time reader would: just after the
+// end-of-block code, fewer than 8 bits buffered.
+TEST_F(InflaterEdge, DecodeCompressedBlockLeavesTheReaderAfterTheBlock) {
+  for (unsigned lead = 0; lead < 8; lead++) {
+    BitWriter w;
+    w.put(0x5A, lead);  // bits already in the reader's buffer
+    for (char c : std::string("abcabcabc")) w.fixed_literal(static_cast<uint8_t>(c));
+    w.fixed_literal(258);  // length 4
+    w.fixed_distance(2);   // distance 3
+    w.fixed_literal(256);
+    size_t bits_written = w.bytes.size() * 8 + w.n;
+    w.put(0x3, 2);  // what follows the block
+    w.align();
+    std::vector<uint8_t> pad = w.bytes;
+    pad.resize(pad.size() + 16, 0xEE);  // more data behind, as in a real stream
+    bn::png::BitReader r = {pad.data(), pad.size(), 0, 0, 0};
+    // Load the lead bits as the plain reader would have.
+    if (lead) {
+      r.bit_buffer = pad[0] >> lead;
+      r.bit_count = 8 - lead;
+      r.pos = 1;
+    }
+    bn::vector<uint8_t> out;
+    ASSERT_TRUE(Inflater::decode_compressed_block(r, Inflater::fixed_literal_table(), Inflater::fixed_distance_table(),
+                                                  out))
+        << lead;
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bytes_of("abcabcabcabca")) << lead;
+    EXPECT_LT(r.bit_count, 8u);
+    EXPECT_EQ(r.pos * 8 - r.bit_count, bits_written) << lead;
+    // The buffered bits are the first of what follows the block (two 1 bits, then zeros).
+    EXPECT_EQ(r.bit_buffer, 3u & ((1u << r.bit_count) - 1)) << lead;
+  }
+  bn::png::HuffmanTable invalid;
+  bn::png::BitReader r = {nullptr, 0, 0, 0, 0};
+  bn::vector<uint8_t> out;
+  EXPECT_FALSE(Inflater::decode_compressed_block(r, invalid, Inflater::fixed_distance_table(), out));
+}
+
+}  // namespace
