@@ -1,9 +1,12 @@
 // Files saved by GIMP 2.10, against GIMP's own export of their visible composite
 // (tests/data/xcf/README.md lists the files, their versions and how each is compared).
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "codec/image.h"
+#include "codec/png/compose.h"
+#include "codec/xcf/xcf_structure.h"
 #include "tests/xcf/xcf_test_fixture.h"
 
 #ifdef BN_HAVE_LIBPNG
@@ -79,6 +82,60 @@ TEST_F(XcfGimp, CompositeMatchesGimpsExport) {
     }
     EXPECT_EQ(leaked(), 0u);
   }
+}
+
+// GIMP's default layer mode composes in linear light, so its own composite of partial alpha is
+// not the library's. Its layers, exported one by one, composed by the library's rules (opacity
+// scales alpha, then the straight-alpha over operator) must give the library's result exactly.
+TEST_F(XcfGimp, DefaultModeLayersComposedByTheLibrarysRules) {
+  struct Exported {
+    int32_t x, y;
+    uint32_t opacity;  // GIMP's 60 % is stored as 153, and as the float 0.6
+  };
+  const Exported layers[3] = {{-8, 35, 255}, {25, 10, 153}, {0, 0, 255}};  // top first, as in the file
+  const std::vector<uint8_t> xcf = fixture("default-partial-rle.xcf");
+  bn::png::XcfImageInfo info;
+  uint64_t pos = 0;
+  ASSERT_TRUE(bn::png::xcf_parse_header(xcf.data(), xcf.size(), info, pos));
+  std::vector<uint8_t> want(size_t(info.width) * info.height * 4, 0);
+  for (int l = 2; l >= 0; l--) {
+    SCOPED_TRACE(l);
+    uint64_t offset = 0;
+    uint64_t p = pos + uint64_t(l) * info.pointer_size;
+    ASSERT_TRUE(bn::png::xcf_take_pointer(xcf.data(), xcf.size(), p, info.pointer_size, offset));
+    bn::png::XcfLayerInfo parsed;
+    ASSERT_TRUE(bn::png::xcf_parse_layer(xcf.data(), xcf.size(), info, offset, parsed));
+    EXPECT_EQ(parsed.offset_x, layers[l].x);
+    EXPECT_EQ(parsed.offset_y, layers[l].y);
+    EXPECT_EQ(parsed.opacity, layers[l].opacity);
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(read_png_rgba(fixture("default-partial-rle-layer-" + std::to_string(l) + ".png"), w, h, px));
+    EXPECT_EQ(w, parsed.width);
+    EXPECT_EQ(h, parsed.height);
+    for (uint32_t r = 0; r < h; r++) {
+      for (uint32_t c = 0; c < w; c++) {
+        const int64_t x = layers[l].x + int64_t(c), y = layers[l].y + int64_t(r);
+        if (x < 0 || y < 0 || x >= info.width || y >= info.height) continue;
+        uint8_t s[4];
+        std::copy_n(&px[(size_t(r) * w + c) * 4], 4, s);
+        s[3] = uint8_t((s[3] * layers[l].opacity + 127) / 255);
+        bn::png::alpha_over_pixel(&want[(size_t(y) * info.width + x) * 4], s);
+      }
+    }
+  }
+  bn::png::Image image;
+  ASSERT_TRUE(bn::png::load_memory(xcf.data(), xcf.size(), image));
+  size_t partial = 0;
+  for (size_t i = 0; i < want.size(); i += 4) {
+    partial += want[i + 3] != 0 && want[i + 3] != 255;
+    if (want[i + 3] == 0) continue;  // colour of transparent pixels is arbitrary in the export
+    ASSERT_EQ(std::vector<uint8_t>(image.pixels.begin() + i, image.pixels.begin() + i + 4),
+              std::vector<uint8_t>(want.begin() + i, want.begin() + i + 4))
+        << "pixel " << i / 4 % info.width << "," << i / 4 / info.width;
+  }
+  for (size_t i = 0; i < want.size(); i += 4) ASSERT_EQ(image.pixels[i + 3], want[i + 3]);
+  EXPECT_GT(partial, 100u);
 }
 #endif
 
