@@ -2,7 +2,7 @@
 //
 // A table has one of three roles, which decides what its entries hold: Inflater::
 // build_huffman_table makes a distance table from up to 32 lengths and a literal/length table
-// from more; code-length tables come from build_code_length_table. One 32-bit entry per index:
+// from more; the decoder's own tables come from build_decode_table with their role. One 32-bit entry per index:
 //   bits 0-4    bits to consume: the code length plus the extra bits that follow the code (length
 //               and distance symbols); for a link, the main-table bits
 //   bits 8-11   code length; for a link, the index bits of its subtable
@@ -21,6 +21,7 @@
 // plus at most one subtable per code longer than B, each of at most 2^(15 - B) entries: for
 // 288 symbols at most 2048 + 288 * 16 entries. The builder sizes the vector exactly.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "codec/deflate/inflater.h"
@@ -55,8 +56,15 @@ inline uint32_t extra_value(uint64_t buffer_before, uint32_t e) {
 
 }  // namespace table_entry
 
-// Inflater::build_huffman_table for the code-length code of a dynamic block (allow_empty false).
-bool build_code_length_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table);
+enum class Role { kCodeLength, kDistance, kLiteral };
+
+// The most lengths a dynamic block gives one table (288 literal/length codes).
+const size_t kMaxDecodeSymbols = 320;
+
+// Inflater::build_huffman_table for the tables of a dynamic block, with the role given. The
+// table keeps counts and the lookup table but no symbols list: the decoder needs only the
+// lookup table.
+bool build_decode_table(const uint32_t* lengths, size_t n, HuffmanTable& table, bool allow_empty, Role role);
 
 }  // namespace png
 }  // namespace bn

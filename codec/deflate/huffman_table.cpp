@@ -20,8 +20,6 @@ uint32_t reverse_bits(uint32_t code, uint32_t n) {
   return x >> (16 - n);
 }
 
-enum class Role { kCodeLength, kDistance, kLiteral };
-
 
 uint32_t entry_for(Role role, uint32_t s, uint32_t len) {
   using namespace table_entry;
@@ -48,7 +46,7 @@ uint32_t main_bits_for(Role role, uint32_t max_length) {
 }
 
 // Fills table.fast from counts and symbols (a code that passed the over-subscription test).
-void build_fast_table(HuffmanTable& table, Role role) {
+void build_fast_table(HuffmanTable& table, Role role, const uint16_t* symbols) {
   const uint32_t main_bits = main_bits_for(role, table.max_length);
   const uint32_t main_size = 1u << main_bits;
   const uint32_t no_code = table_entry::kNoCode;
@@ -91,7 +89,7 @@ void build_fast_table(HuffmanTable& table, Role role) {
       filled *= 2;
     }
     for (uint32_t k = 0; k < table.counts[len]; k++, code++, index++)
-      t[reverse_bits(code, len)] = entry_for(role, table.symbols[index], len);
+      t[reverse_bits(code, len)] = entry_for(role, symbols[index], len);
     code <<= 1;
   }
   while (filled < main_size) {
@@ -114,27 +112,28 @@ void build_fast_table(HuffmanTable& table, Role role) {
       uint32_t link = t[reverse_bits(code >> rest, main_bits)];
       uint32_t* sub = t + table_entry::value(link);
       uint32_t sub_size = 1u << table_entry::code_length(link);
-      uint32_t e = entry_for(role, table.symbols[index], len);
+      uint32_t e = entry_for(role, symbols[index], len);
       for (uint32_t i = reverse_bits(code & ((1u << rest) - 1), rest); i < sub_size; i += 1u << rest) sub[i] = e;
     }
     code <<= 1;
   }
 }
 
-bool build_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty, Role role) {
+bool build_table(const uint32_t* lengths, size_t n, HuffmanTable& table, bool allow_empty, Role role,
+                 bool keep_symbols) {
   for (uint32_t& c : table.counts) c = 0;
   table.symbols.clear();
   table.max_length = 0;
   table.valid = false;
   table.fast.clear();
   table.fast_bits = 0;
-  for (size_t i = 0; i < lengths.size(); i++) {
+  for (size_t i = 0; i < n; i++) {
     uint32_t len = lengths[i];
     if (len > 15) return false;
     table.counts[len]++;
     if (len > table.max_length) table.max_length = len;
   }
-  if (table.counts[0] == lengths.size()) {
+  if (table.counts[0] == n) {
     // No codes: one entry that no stream can match, so a decode fails.
     table.fast.resize(1, table_entry::kNoCode);
     table.valid = allow_empty;
@@ -148,12 +147,18 @@ bool build_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool 
   // An incomplete code (left > 0) is kept: its unassigned codes fail when met.
   uint32_t offset[17] = {};
   for (uint32_t len = 1; len <= 15; len++) offset[len + 1] = offset[len] + table.counts[len];
-  table.symbols.resize(lengths.size() - table.counts[0]);
-  for (size_t s = 0; s < lengths.size(); s++) {
-    uint32_t len = lengths[s];
-    if (len != 0) table.symbols[offset[len]++] = static_cast<uint16_t>(s);
+  // The symbols in canonical order; a block's own tables keep them on the stack only.
+  uint16_t local[kMaxDecodeSymbols];
+  uint16_t* sorted = local;
+  if (keep_symbols || n > kMaxDecodeSymbols) {
+    table.symbols.resize_for_overwrite(n - table.counts[0]);
+    sorted = table.symbols.data();
   }
-  build_fast_table(table, role);
+  for (size_t sym = 0; sym < n; sym++) {
+    uint32_t len = lengths[sym];
+    if (len != 0) sorted[offset[len]++] = static_cast<uint16_t>(sym);
+  }
+  build_fast_table(table, role, sorted);
   table.valid = true;
   return true;
 }
@@ -161,13 +166,13 @@ bool build_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool 
 }  // namespace
 
 bool Inflater::build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty) {
-  return build_table(lengths, table, allow_empty, lengths.size() <= 32 ? Role::kDistance : Role::kLiteral);
+  return build_table(lengths.data(), lengths.size(), table, allow_empty,
+                     lengths.size() <= 32 ? Role::kDistance : Role::kLiteral, true);
 }
 
-bool build_code_length_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table) {
-  return build_table(lengths, table, false, Role::kCodeLength);
+bool build_decode_table(const uint32_t* lengths, size_t n, HuffmanTable& table, bool allow_empty, Role role) {
+  return build_table(lengths, n, table, allow_empty, role, false);
 }
-
 
 const HuffmanTable& Inflater::fixed_literal_table() {
   static HuffmanTable table;

@@ -357,56 +357,50 @@ bool stored_block(Bits& b, Output& o) {
 }
 
 // Code lengths of a dynamic block, then its literal/length and distance tables.
-bool dynamic_tables(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& dist, bn::vector<uint32_t>& lengths) {
+bool dynamic_tables(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& dist) {
   if (!refill(b)) return false;
-  uint32_t nlit = take(b, 5) + 257;
-  uint32_t ndist = take(b, 5) + 1;
-  uint32_t ncl = take(b, 4) + 4;
-  lengths.clear();
-  lengths.resize(19, 0);
+  const uint32_t nlit = take(b, 5) + 257;
+  const uint32_t ndist = take(b, 5) + 1;
+  const uint32_t ncl = take(b, 4) + 4;
+  uint32_t cl_lengths[19] = {};
   for (uint32_t i = 0; i < ncl; i++) {
     if (!refill(b)) return false;
-    lengths[kCodeLengthOrder[i]] = take(b, 3);
+    cl_lengths[kCodeLengthOrder[i]] = take(b, 3);
   }
-  if (!build_code_length_table(lengths, cl)) return false;
+  if (!build_decode_table(cl_lengths, 19, cl, false, Role::kCodeLength)) return false;
 
+  // nlit + ndist <= 288 + 32
+  uint32_t lengths[kMaxDecodeSymbols];
   const uint32_t total = nlit + ndist;
-  lengths.clear();
-  lengths.reserve(total);
-  while (lengths.size() < total) {
+  uint32_t have = 0;
+  while (have < total) {
     if (!refill(b)) return false;
     uint32_t e = lookup(cl, b.buffer);
     if (e & kExceptional) return false;  // a code that is not assigned
     uint32_t s = value(e);
     consume(b, total_bits(e));
     if (s < 16) {
-      lengths.push_back(s);
+      lengths[have++] = s;
       continue;
     }
     uint32_t repeat = 0;
-    uint32_t value = 0;
+    uint32_t length = 0;
     if (s == 16) {
-      if (lengths.empty()) return false;
+      if (have == 0) return false;  // nothing to repeat
       repeat = 3 + take(b, 2);
-      value = lengths.back();
+      length = lengths[have - 1];
     } else if (s == 17) {
       repeat = 3 + take(b, 3);
     } else {
       repeat = 11 + take(b, 7);
     }
     // A repeat running past the total is cut there.
-    while (repeat > 0 && lengths.size() < total) {
-      lengths.push_back(value);
-      repeat--;
-    }
+    if (repeat > total - have) repeat = total - have;
+    for (uint32_t k = 0; k < repeat; k++) lengths[have++] = length;
   }
-  bn::vector<uint32_t> part;
-  part.append(lengths.data(), nlit);
-  if (!Inflater::build_huffman_table(part, lit, false)) return false;
-  part.clear();
-  part.append(lengths.data() + nlit, ndist);
+  if (!build_decode_table(lengths, nlit, lit, false, Role::kLiteral)) return false;
   // All zero gives a valid empty table: literals decode, the first length symbol fails.
-  return Inflater::build_huffman_table(part, dist, true);
+  return build_decode_table(lengths + nlit, ndist, dist, true, Role::kDistance);
 }
 
 // The blocks after the header; on success b stands byte-aligned just after the final block.
@@ -414,7 +408,6 @@ bool inflate_blocks(Bits& b, Output& o) {
   HuffmanTable cl;
   HuffmanTable lit;
   HuffmanTable dist;
-  bn::vector<uint32_t> lengths;
   for (;;) {
     if (!refill(b)) return false;
     uint32_t final_block = take(b, 1);
@@ -426,7 +419,7 @@ bool inflate_blocks(Bits& b, Output& o) {
       const HuffmanTable& fixed_dist = Inflater::fixed_distance_table();
       if (!decode_block(b, fixed_lit, fixed_dist, o)) return false;
     } else if (type == 2) {
-      if (!dynamic_tables(b, cl, lit, dist, lengths)) return false;
+      if (!dynamic_tables(b, cl, lit, dist)) return false;
       if (!decode_block(b, lit, dist, o)) return false;
     } else {
       return false;
