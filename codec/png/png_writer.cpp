@@ -103,7 +103,7 @@ void sum_words(const uint8_t* cur, const uint8_t* prev, size_t first, size_t las
 
 }  // namespace
 
-RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len) {
+RowCosts row_costs_words(const uint8_t* cur, const uint8_t* prev, size_t len) {
   RowCosts c = {0, 0, 0};
   const size_t words = len / 8;
   WordSums acc;
@@ -122,6 +122,74 @@ RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len) {
   if (words > 1) sum_words(cur, prev, 1, words, c);
   if (prev == nullptr) c.up = 0;  // the first row has no Up; its sum above was of zeros
   return c;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+typedef char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char Octets16 __attribute__((vector_size(16)));  // wrapping differences
+typedef long long Lanes2 __attribute__((vector_size(16)));
+
+Octets16 load_block(const uint8_t* p) {
+  Octets16 v;
+  __builtin_memcpy(&v, p, 16);
+  return v;
+}
+
+// Sum of |v| over 16 bytes read as signed: with the sign bit flipped a byte is v + 128, and
+// psadbw adds |(v + 128) - 128| over each half.
+Lanes2 block_cost(Octets16 v) {
+  const Octets16 bias = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                         0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+  return reinterpret_cast<Lanes2>(
+      __builtin_ia32_psadbw128(reinterpret_cast<Bytes16>(v ^ bias), reinterpret_cast<Bytes16>(bias)));
+}
+
+}  // namespace
+
+// Sixteen bytes a step in vector registers; what is left after the last whole block (4, 8 or
+// 12 bytes) goes through the word form's pieces.
+RowCosts row_costs_vector(const uint8_t* cur, const uint8_t* prev, size_t len) {
+  const size_t blocks = len / 16;
+  Lanes2 none = {0, 0}, sub = {0, 0}, up = {0, 0};
+  uint8_t first_left[16] = {0};  // the first pixel's left neighbour is 0
+  __builtin_memcpy(first_left + 4, cur, 12);
+  Octets16 x = load_block(cur);
+  none += block_cost(x);
+  sub += block_cost(x - load_block(first_left));
+  if (prev != nullptr) {
+    up += block_cost(x - load_block(prev));
+    for (size_t b = 1; b < blocks; b++) {
+      x = load_block(cur + 16 * b);
+      none += block_cost(x);
+      sub += block_cost(x - load_block(cur + 16 * b - 4));
+      up += block_cost(x - load_block(prev + 16 * b));
+    }
+  } else {
+    for (size_t b = 1; b < blocks; b++) {
+      x = load_block(cur + 16 * b);
+      none += block_cost(x);
+      sub += block_cost(x - load_block(cur + 16 * b - 4));
+    }
+  }
+  RowCosts c = {static_cast<uint64_t>(none[0] + none[1]), static_cast<uint64_t>(sub[0] + sub[1]),
+                static_cast<uint64_t>(up[0] + up[1])};
+  size_t i = blocks * 16;
+  WordSums acc;
+  for (; i + 8 <= len; i += 8) acc.add(load_word(cur + i), load_word(cur + i - 4), prev ? load_word(prev + i) : 0);
+  if (i < len) acc.add(load_half(cur + i), load_half(cur + i - 4), prev ? load_half(prev + i) : 0);
+  acc.flush_into(c);
+  if (prev == nullptr) c.up = 0;
+  return c;
+}
+#endif
+
+RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len) {
+#if defined(__SSE2__)
+  if (len >= 16) return row_costs_vector(cur, prev, len);
+#endif
+  return row_costs_words(cur, prev, len);
 }
 
 RowFilter choose_filter(const RowCosts& costs, bool has_prev) {

@@ -23,7 +23,11 @@ struct RowCosts {
 
 // cur and prev are rows of len input bytes (len a multiple of 4, 4 bytes a pixel); prev is
 // null for the first row, whose up cost is then 0 and unused.
+// row_costs takes 16 bytes a step in vector registers where the build has SSE2, else 8 bytes
+// a step in a 64-bit word (row_costs_words, which a build without vector registers uses);
+// both are tested against row_costs_bytewise, the definition.
 RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len);
+RowCosts row_costs_words(const uint8_t* cur, const uint8_t* prev, size_t len);
 RowCosts row_costs_bytewise(const uint8_t* cur, const uint8_t* prev, size_t len);
 // Up when it exists and is strictly cheaper than both others, else Sub when strictly cheaper
 // than None, else None.

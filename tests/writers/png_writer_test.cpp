@@ -141,8 +141,9 @@ TEST_F(PngWriter, IdatChunksOf262144Bytes) {
   }
 }
 
-// The word-at-a-time cost sums against the plain per-byte sums, on rows that stress the sign
-// rule (values near 0 and 128), the 255-word flush and the half word at the end of a row.
+// The vector and word-at-a-time cost sums against the plain per-byte sums, on rows that stress
+// the sign rule (values near 0 and 128), the 255-word flush and the 4, 8 or 12 bytes after the
+// last whole block.
 TEST(PngFilterCosts, WordAtATimeMatchesBytewise) {
   std::mt19937 rng(11);
   const uint8_t edges[] = {0, 1, 127, 128, 129, 255};
@@ -156,19 +157,22 @@ TEST(PngFilterCosts, WordAtATimeMatchesBytewise) {
       prev[i] = edge ? edges[rng() % 6] : static_cast<uint8_t>(rng());
     }
     for (const uint8_t* p : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(prev.data())}) {
-      bn::png::RowCosts fast = bn::png::row_costs(cur.data(), p, len);
       bn::png::RowCosts plain = bn::png::row_costs_bytewise(cur.data(), p, len);
-      ASSERT_EQ(fast.none, plain.none) << len;
-      ASSERT_EQ(fast.sub, plain.sub) << len;
-      if (p != nullptr) ASSERT_EQ(fast.up, plain.up) << len;
+      for (bn::png::RowCosts fast : {bn::png::row_costs(cur.data(), p, len), bn::png::row_costs_words(cur.data(), p, len)}) {
+        ASSERT_EQ(fast.none, plain.none) << len;
+        ASSERT_EQ(fast.sub, plain.sub) << len;
+        if (p != nullptr) ASSERT_EQ(fast.up, plain.up) << len;
+      }
     }
   }
   // The largest costs: every byte 128 (cost 128), so the 16-bit lanes are filled to their limit.
   std::vector<uint8_t> worst(4 * 4000, 128), zero(4 * 4000, 0);
-  bn::png::RowCosts c = bn::png::row_costs(worst.data(), zero.data(), worst.size());
-  EXPECT_EQ(c.none, 128u * worst.size());
-  EXPECT_EQ(c.up, 128u * worst.size());
-  EXPECT_EQ(c.sub, 128u * 4);
+  for (bn::png::RowCosts c : {bn::png::row_costs(worst.data(), zero.data(), worst.size()),
+                              bn::png::row_costs_words(worst.data(), zero.data(), worst.size())}) {
+    EXPECT_EQ(c.none, 128u * worst.size());
+    EXPECT_EQ(c.up, 128u * worst.size());
+    EXPECT_EQ(c.sub, 128u * 4);
+  }
 }
 
 // Rows filtered straight into the chunk buffer against rows that all go through the row buffer,
