@@ -208,6 +208,22 @@ TEST_F(Bnimg, TgaBeyondItsSizeFieldsIsRefused) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// What ./run does with no arguments: the samples through info, every conversion and a preview.
+TEST_F(Bnimg, DemoRunsThroughTheSamples) {
+#ifdef BNIMG_PATH
+  const fs::path out = dir_ / "demo";
+  std::string cmd = "BN_DEMO_OUT=" + out.string() + " " + bntest::source_dir() + "/scripts/demo " BNIMG_PATH " >" +
+                    (dir_ / "demo.log").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_ / "demo.log");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(out)) files += e.is_regular_file();
+  EXPECT_EQ(files, kSamples.size() * 5);
+  std::string log = slurp(dir_ / "demo.log");
+  for (const auto& s : kSamples) EXPECT_NE(log.find(s.first + ": " + s.second), std::string::npos) << s.first;
+  EXPECT_NE(log.find("\xe2\x96\x80"), std::string::npos);  // the previews
+#endif
+}
+
 TEST_F(Bnimg, UsageErrorsExitTwo) {
   for (const std::string args : {"", "frobnicate x.png", "info", "convert samples/badge.tga", "convert a b c",
                                  "convert samples/badge.tga out.jpg", "convert --format gif samples/badge.tga x.gif",
