@@ -1,10 +1,12 @@
 // The lookup entries of HuffmanTable::fast, shared by the table builder and the decoder.
 //
-// A table has one of three roles, which decides what its entries hold: Inflater::
-// build_huffman_table makes a distance table from up to 32 lengths and a literal/length table
-// from more; the decoder's own tables come from build_decode_table with their role. One 32-bit entry per index:
-//   bits 0-4    bits to consume: the code length plus the extra bits that follow the code (length
-//               and distance symbols); for a link, the main-table bits
+// A table has one of three roles, which decides what its entries hold:
+// Inflater::build_huffman_table makes a distance table from up to 32 lengths and a
+// literal/length table from more; the decoder's own tables come from build_decode_table with
+// their role. One 32-bit entry per index:
+//   bits 0-7    bits to consume: the code length plus the extra bits that follow the code
+//               (length and distance symbols), at most 28, so bits 5-7 are zero; for a link,
+//               the main-table bits
 //   bits 8-11   code length; for a link, the index bits of its subtable
 //   bit 13      end of block (literal/length codes)
 //   bit 14      link to a subtable
@@ -46,7 +48,8 @@ inline uint32_t make(uint32_t value, uint32_t code_length, uint32_t extra_bits, 
 inline uint32_t link(uint32_t offset, uint32_t sub_bits, uint32_t main_bits) {
   return kExceptional | kLink | (offset << 16) | (sub_bits << 8) | main_bits;
 }
-inline uint32_t total_bits(uint32_t e) { return e & 31; }
+// The low byte whole (bits 5-7 are zero): a shift by it needs no masking.
+inline uint32_t total_bits(uint32_t e) { return static_cast<uint8_t>(e); }
 inline uint32_t code_length(uint32_t e) { return (e >> 8) & 15; }
 inline uint32_t value(uint32_t e) { return (e >> 16) & 0x7FFF; }
 // The extra bits of an entry's symbol, from the buffer as it was before the entry was consumed.
