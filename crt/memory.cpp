@@ -24,12 +24,13 @@ extern "C" void* bn_memcpy(void* dst, const void* src, size_t n) {
 #endif
 }
 
-extern "C" void* bn_memmove(void* dst, const void* src, size_t n) {
+extern "C" void* bn_move_bytes(void* dst, const void* src, size_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t* s = static_cast<const uint8_t*>(src);
   if (d == s || n == 0) return dst;
-  // Forward copy is safe unless dst starts inside [src, src + n).
-  if (d < s || static_cast<size_t>(d - s) >= n) return bn_memcpy(dst, src, n);
+  // A forward copy is safe unless dst starts inside [src, src + n): rep movsb moves one byte
+  // at a time in increasing order.
+  if (d < s || static_cast<size_t>(d - s) >= n) return bn_copy_forward(dst, src, n);
   while (n >= 8) {
     n -= 8;
     uint64_t w;
@@ -41,6 +42,14 @@ extern "C" void* bn_memmove(void* dst, const void* src, size_t n) {
     d[n] = s[n];
   }
   return dst;
+}
+
+extern "C" void* bn_memmove(void* dst, const void* src, size_t n) {
+#ifdef BN_FREESTANDING
+  return bn_move_bytes(dst, src, n);
+#else
+  return __builtin_memmove(dst, src, n);
+#endif
 }
 
 extern "C" void* bn_memset(void* dst, int value, size_t n) {

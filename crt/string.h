@@ -12,6 +12,7 @@ void* bn_memcpy(void* dst, const void* src, size_t n);
 // The boot host's copy and fill (string instructions), behind bn_memcpy and bn_memset there.
 void* bn_copy_forward(void* dst, const void* src, size_t n);
 void* bn_fill_bytes(void* dst, int value, size_t n);
+void* bn_move_bytes(void* dst, const void* src, size_t n);
 void* bn_memmove(void* dst, const void* src, size_t n);
 void* bn_memset(void* dst, int value, size_t n);
 int bn_memcmp(const void* a, const void* b, size_t n);

@@ -33,9 +33,12 @@ TEST(CrtMemory, CopyMoveSetCompare) {
       std::vector<uint8_t> x = a, ref = a;
       uint8_t* dst = dir ? x.data() + shift : x.data();
       uint8_t* src = dir ? x.data() : x.data() + shift;
+      std::vector<uint8_t> y = a;
       bn_memmove(dst, src, 500);
+      bn_move_bytes(dir ? y.data() + shift : y.data(), dir ? y.data() : y.data() + shift, 500);
       std::memmove(dir ? ref.data() + shift : ref.data(), dir ? ref.data() : ref.data() + shift, 500);
       EXPECT_EQ(x, ref) << shift << " " << dir;
+      EXPECT_EQ(y, ref) << shift << " " << dir;
     }
   }
   std::vector<uint8_t> s(33, 1);
