@@ -44,6 +44,15 @@ void XcfRowComposer::build(uint32_t sa, uint32_t da) {
 
 void XcfRowComposer::compose(uint8_t* dst, const uint8_t* src, size_t count) {
   const uint64_t* recip = kReciprocals.value;
+  // The state is held in locals: every byte stored through dst may alias the members, which
+  // would otherwise be reloaded after each store.
+  uint32_t table_key = key_;
+  uint32_t table_oa = oa_;
+  uint64_t table_reciprocal = reciprocal_;
+  const uint32_t* from_src = from_src_;
+  const uint32_t* from_dst = from_dst_;
+  uint32_t last_key = last_key_;
+  uint32_t streak = streak_;
   for (size_t i = 0; i < count; i++, dst += 4, src += 4) {
     const uint32_t sa = src[3];
     const uint32_t da = dst[3];
@@ -55,24 +64,38 @@ void XcfRowComposer::compose(uint8_t* dst, const uint8_t* src, size_t count) {
     }
     if (sa == 0) continue;
     const uint32_t key = (sa << 8) | da;
-    if (key == key_) {
-      for (int c = 0; c < 3; c++)
-        dst[c] = clamp255(static_cast<uint32_t>(((from_src_[src[c]] + from_dst_[dst[c]]) * reciprocal_) >> 32));
-      dst[3] = static_cast<uint8_t>(oa_);
+    if (key == table_key) {
+      const uint32_t r = from_src[src[0]] + from_dst[dst[0]];
+      const uint32_t g = from_src[src[1]] + from_dst[dst[1]];
+      const uint32_t b = from_src[src[2]] + from_dst[dst[2]];
+      const uint8_t out[4] = {clamp255(static_cast<uint32_t>((r * table_reciprocal) >> 32)),
+                              clamp255(static_cast<uint32_t>((g * table_reciprocal) >> 32)),
+                              clamp255(static_cast<uint32_t>((b * table_reciprocal) >> 32)),
+                              static_cast<uint8_t>(table_oa)};
+      copy4(dst, out);
       continue;
     }
-    streak_ = key == last_key_ ? streak_ + 1 : 0;
-    last_key_ = key;
-    if (streak_ >= kStreakForTable) build(sa, da);
+    streak = key == last_key ? streak + 1 : 0;
+    last_key = key;
+    if (streak >= kStreakForTable) {
+      build(sa, da);
+      table_key = key_;
+      table_oa = oa_;
+      table_reciprocal = reciprocal_;
+    }
     const uint32_t w = (255 - sa) * da;
     const uint32_t oa = sa + (w + 127) / 255;
-    const uint64_t r = recip[oa];
+    const uint64_t rc = recip[oa];
+    uint8_t out[4];
     for (int c = 0; c < 3; c++) {
       const uint32_t n = src[c] * sa + (dst[c] * w + 127) / 255 + oa / 2;
-      dst[c] = clamp255(static_cast<uint32_t>((n * r) >> 32));
+      out[c] = clamp255(static_cast<uint32_t>((n * rc) >> 32));
     }
-    dst[3] = static_cast<uint8_t>(oa);
+    out[3] = static_cast<uint8_t>(oa);
+    copy4(dst, out);
   }
+  last_key_ = last_key;
+  streak_ = streak;
 }
 
 void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count) {
