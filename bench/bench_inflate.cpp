@@ -99,7 +99,9 @@ std::vector<uint8_t> compress(const std::vector<uint8_t>& d, int level) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Optional arguments: only the streams whose names contain one of them.
+  std::vector<std::string> only(argv + 1, argv + argc);
   bnhost::SimHost::instance().install();
   std::vector<Sample> samples;
   std::string photos = std::string(BN_SOURCE_DIR) + "/../shared/corpora/photos";
@@ -149,6 +151,9 @@ int main() {
   int n_z = 0, n_d = 0;
   double min_z = 1e9, min_d = 1e9;
   for (const Sample& s : samples) {
+    if (!only.empty() && std::none_of(only.begin(), only.end(),
+                                      [&](const std::string& o) { return s.name.find(o) != std::string::npos; }))
+      continue;
     bn::vector<uint8_t> out;
     std::vector<uint8_t> buf(s.out_size + 1);
     std::vector<std::function<bool()>> runs;

@@ -189,8 +189,10 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
     // Steps of distance bytes, each making distance more bytes final, until the copy is as
     // long as the smallest multiple of distance of at least 8. The pattern repeats with that
     // period, so from there on 8-byte copies from one period back read only final bytes.
+    // The smallest multiple of each distance 2..7 that is at least 8.
+    static const uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
     const uint8_t* src = dst - distance;
-    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    const uint32_t period = kPeriod[distance];
     uint8_t* const first = length < period ? end : dst + period;
     do {
       uint64_t v;
@@ -250,7 +252,11 @@ inline bool room_locals(Output& o, uint64_t n, uint8_t*& ptr, uint8_t*& stop) {
 // work on the previous symbol.
 bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist, Output& o) {
   if (!lit.valid || lit.fast.empty()) return false;
+  // Without a usable distance table, a one-entry table that fails every length.
+  static const uint32_t kNoDistance = kNoCode;
   const bool have_dist = dist.valid && !dist.fast.empty();
+  const uint32_t* const dt = have_dist ? dist.fast.data() : &kNoDistance;
+  const uint64_t dmask = have_dist ? (static_cast<uint64_t>(1) << dist.fast_bits) - 1 : 0;
   const uint32_t* const lt = lit.fast.data();
   const uint64_t lmask = (static_cast<uint64_t>(1) << lit.fast_bits) - 1;
   // A whole word can be loaded at pos while pos <= last_word.
@@ -316,11 +322,10 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
     uint32_t match_length = value(e) + extra_value(buf, e);
     buf >>= total_bits(e);
     count -= total_bits(e);
-    if (!have_dist) break;
     uint32_t d = dist.fast[buf & ((static_cast<uint64_t>(1) << dist.fast_bits) - 1)];
     if (d & kExceptional) {
       if (!(d & kLink)) break;  // distance symbols 30, 31 and codes that are not assigned
-      d = follow_link(dist.fast.data(), buf, d);
+      d = follow_link(dt, buf, d);
       if (d & kExceptional) break;
     }
     uint32_t distance = value(d) + extra_value(buf, d);
