@@ -322,7 +322,7 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
     uint32_t match_length = value(e) + extra_value(buf, e);
     buf >>= total_bits(e);
     count -= total_bits(e);
-    uint32_t d = dist.fast[buf & ((static_cast<uint64_t>(1) << dist.fast_bits) - 1)];
+    uint32_t d = dt[buf & dmask];
     if (d & kExceptional) {
       if (!(d & kLink)) break;  // distance symbols 30, 31 and codes that are not assigned
       d = follow_link(dt, buf, d);

@@ -448,6 +448,22 @@ TEST_F(InflaterEdge, DecodeCompressedBlockLeavesTheReaderAfterTheBlock) {
   bn::png::BitReader r = {nullptr, 0, 0, 0, 0};
   bn::vector<uint8_t> out;
   EXPECT_FALSE(Inflater::decode_compressed_block(r, invalid, Inflater::fixed_distance_table(), out));
+
+  // Literals decode with an unusable distance table; the first length symbol fails.
+  BitWriter w;
+  w.fixed_literal('a');
+  w.fixed_literal(257);
+  w.fixed_distance(0);
+  w.fixed_literal(256);
+  w.align();
+  bn::png::HuffmanTable marked_valid;  // valid, but nothing built
+  marked_valid.valid = true;
+  for (const bn::png::HuffmanTable* dist : {&invalid, &marked_valid}) {
+    bn::png::BitReader rd = {w.bytes.data(), w.bytes.size(), 0, 0, 0};
+    out.clear();
+    EXPECT_FALSE(Inflater::decode_compressed_block(rd, Inflater::fixed_literal_table(), *dist, out));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bytes_of("a"));
+  }
 }
 
 }  // namespace
