@@ -1,4 +1,5 @@
 #include "codec/bytes.h"
+#include "codec/pixel_rows.h"
 #include "codec/image.h"
 #include "crt/string.h"
 #include "crt/vector.h"
@@ -39,12 +40,7 @@ bool save_tga_rgba8_file_impl(const char* path, const uint8_t* rgba, int width, 
   for (int y = 0; ok && y < height; y++) {
     const uint8_t* src = rgba + static_cast<size_t>(y) * row_bytes;
     uint8_t* dst = row.data();
-    for (size_t i = 0; i < row_bytes; i += 4) {
-      dst[i] = src[i + 2];
-      dst[i + 1] = src[i + 1];
-      dst[i + 2] = src[i];
-      dst[i + 3] = src[i + 3];
-    }
+    swap_red_blue32(src, row_bytes / 4, dst);
     ok = bnfs_fwrite(dst, 1, row_bytes, file) == row_bytes;
   }
   if (ok) ok = bnfs_fwrite(kTgaFooter, 1, sizeof(kTgaFooter), file) == sizeof(kTgaFooter);
