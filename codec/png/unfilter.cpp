@@ -80,6 +80,41 @@ void paeth_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src, con
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
 }
 
+// Average for 3- and 4-byte pixels, one pixel at a time with its bytes side by side in one
+// 32-bit word: the byte-wise sums and halvings below never carry from one byte into the next,
+// and the left pixel stays in a register instead of being read back from the row just stored.
+// A 3-byte pixel is loaded and stored as 4 bytes: the fourth belongs to the next pixel, which
+// is computed (and its byte rewritten) in the next step, so every access stays inside the row.
+inline uint32_t load_word(const uint8_t* p) {
+  uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+}
+
+inline void store_word(uint8_t* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
+
+// Byte-wise (x + y) mod 256.
+inline uint32_t add_bytes(uint32_t x, uint32_t y) {
+  return ((x & 0x7F7F7F7Fu) + (y & 0x7F7F7F7Fu)) ^ ((x ^ y) & 0x80808080u);
+}
+
+// Byte-wise (x + y) / 2, rounded down, without the 9-bit sum.
+inline uint32_t average_bytes(uint32_t x, uint32_t y) { return (x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu); }
+
+template <size_t B>
+void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                        size_t n) {
+  for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + (prev[k] >> 1));
+  const uint8_t first[4] = {dst[0], dst[1], dst[2], B > 3 ? dst[3] : uint8_t(0)};
+  uint32_t left = load_word(first);
+  size_t i = B;
+  for (; i + 4 <= n; i += B) {
+    left = add_bytes(load_word(src + i), average_bytes(left, load_word(prev + i)));
+    store_word(dst + i, left);
+  }
+  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
+}
+
 template <size_t B>
 void average_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                  size_t n) {
@@ -87,6 +122,10 @@ void average_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const u
   if (prev == nullptr) {
     for (size_t i = 0; i < head; i++) dst[i] = src[i];
     for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + (dst[i - B] >> 1));
+    return;
+  }
+  if ((B == 3 || B == 4) && n >= 4) {
+    average_row_packed<B>(dst, src, prev, n);
     return;
   }
   for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + (prev[i] >> 1));
