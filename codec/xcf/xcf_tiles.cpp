@@ -304,7 +304,7 @@ bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInf
 
 bool xcf_compose_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
                        bool canvas_blank, uint8_t* canvas) {
-  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank, XcfRowComposer()};
+  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank, {}};
   return decode_layer(data, size, info, layer, sink);
 }
 

@@ -77,6 +77,40 @@ TEST_F(XcfFastPaths, RowComposerKeepsMatchingAcrossRows) {
   EXPECT_EQ(dst, want);
 }
 
+// Long runs of one alpha pair, as a layer of constant opacity over an opaque canvas gives: the
+// composer moves on to its grid of results, and must still match, also when the pair changes
+// and when the host refuses the grid's memory.
+TEST_F(XcfFastPaths, RowComposerGridMatches) {
+  std::mt19937 rng(21);
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse);
+    const size_t n = 150000;
+    std::vector<uint8_t> src(n * 4), dst(n * 4);
+    for (size_t i = 0; i < n; i++) {
+      const bool first = i < 70000;  // then another pair, and a few odd pixels among them
+      for (int c = 0; c < 3; c++) {
+        src[i * 4 + c] = uint8_t(rng());
+        dst[i * 4 + c] = uint8_t(rng());
+      }
+      src[i * 4 + 3] = first ? 128 : (i % 997 == 0 ? uint8_t(rng()) : 77);
+      dst[i * 4 + 3] = first ? 255 : 200;
+    }
+    std::vector<uint8_t> want = dst;
+    for (size_t p = 0; p < n; p++) bn::png::alpha_over_pixel(&want[p * 4], &src[p * 4]);
+    if (refuse) host().set_budget(host().stats().live_bytes + 1000);
+    {
+      bn::png::XcfRowComposer composer;
+      for (size_t p = 0; p < n; p += 64) composer.compose(&dst[p * 4], &src[p * 4], std::min<size_t>(64, n - p));
+    }
+    host().set_budget(0);
+    EXPECT_EQ(dst, want);
+    EXPECT_EQ(leaked(), 0u);
+    // The grid was asked for: granted the first time, refused the second.
+    EXPECT_GE(host().stats().largest_request, 65536u);
+    EXPECT_EQ(host().stats().refused > 0, refuse);
+  }
+}
+
 // The RLE format decoded the plain way: one byte at a time, at the pixel stride.
 bool reference_rle(const std::vector<uint8_t>& s, uint32_t pixels, uint32_t bpp, std::vector<uint8_t>& out) {
   out.assign(size_t(pixels) * bpp, 0);
