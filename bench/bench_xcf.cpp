@@ -82,6 +82,7 @@ int main() {
   if (read_all(rle_path).empty() || read_all(zlib_path).empty()) {
     const std::string cmd = std::string(BN_SOURCE_DIR) + "/scripts/fixtures/make_xcf_fixtures.sh --bench '" + dir + "'";
     std::printf("making the benchmark files: %s\n", cmd.c_str());
+    std::fflush(stdout);
     if (std::system(cmd.c_str()) != 0) std::printf("(the script failed)\n");
   }
   bnhost::SimHost& host = bnhost::SimHost::instance();
@@ -99,7 +100,7 @@ int main() {
   for (const File& f : files) {
     const std::vector<uint8_t> bytes = read_all(f.path);
     if (bytes.empty()) {
-      std::printf("%-6s missing (%s); GIMP is needed to make it\n", f.label, f.path.c_str());
+      std::printf("%-6s missing (%s); GIMP and ../shared/corpora/photos are needed to make it\n", f.label, f.path.c_str());
       continue;
     }
     bn::png::Image probe;
