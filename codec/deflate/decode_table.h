@@ -19,7 +19,7 @@
 // 2^fast_bits entries; a code longer than fast_bits lands on a link, and its subtable is indexed
 // by the next bits and holds entries for the whole code.
 //
-// Size: 2^B main entries (B = fast_bits: the longest code length, at most 11, 8 or 7 by role)
+// Size: 2^B main entries (B = fast_bits: 11, 8 or 7 by role, whatever the longest code)
 // plus at most one subtable per code longer than B, each of at most 2^(15 - B) entries: for
 // 288 symbols at most 2048 + 288 * 16 entries. The builder sizes the vector exactly.
 #pragma once
@@ -59,7 +59,8 @@ inline uint32_t extra_value(uint64_t buffer_before, uint32_t e) {
 
 }  // namespace table_entry
 
-enum class Role { kCodeLength, kDistance, kLiteral };
+// HuffmanTable::fast_role: 0 while no lookup table is built.
+enum class Role : uint32_t { kCodeLength = 1, kDistance = 2, kLiteral = 3 };
 
 // The most lengths a dynamic block gives one table (288 literal/length codes).
 const size_t kMaxDecodeSymbols = 320;

@@ -38,16 +38,15 @@ uint32_t entry_for(Role role, uint32_t s, uint32_t len) {
   return make(0, len, 0, kExceptional);
 }
 
-uint32_t main_bits_for(Role role, uint32_t max_length) {
-  uint32_t bits = role == Role::kCodeLength ? table_entry::kCodeLengthTableBits
-                  : role == Role::kDistance ? table_entry::kDistanceTableBits
-                                            : table_entry::kLiteralTableBits;
-  return max_length < bits ? max_length : bits;
+uint32_t main_bits_for(Role role) {
+  return role == Role::kCodeLength ? table_entry::kCodeLengthTableBits
+         : role == Role::kDistance ? table_entry::kDistanceTableBits
+                                   : table_entry::kLiteralTableBits;
 }
 
 // Fills table.fast from counts and symbols (a code that passed the over-subscription test).
 void build_fast_table(HuffmanTable& table, Role role, const uint16_t* symbols) {
-  const uint32_t main_bits = main_bits_for(role, table.max_length);
+  const uint32_t main_bits = main_bits_for(role);
   const uint32_t main_size = 1u << main_bits;
   const uint32_t no_code = table_entry::kNoCode;
 
@@ -72,6 +71,7 @@ void build_fast_table(HuffmanTable& table, Role role, const uint16_t* symbols) {
   table.fast.clear();
   table.fast.resize_for_overwrite(total);
   table.fast_bits = main_bits;
+  table.fast_role = static_cast<uint32_t>(role);
   uint32_t* t = table.fast.data();
 
   // Codes up to main_bits: the table for length len is built in its first 2^len entries and
@@ -83,6 +83,7 @@ void build_fast_table(HuffmanTable& table, Role role, const uint16_t* symbols) {
   uint32_t code = 0;
   size_t index = 0;
   uint32_t len = 1;
+  // A code shorter than the main table simply fills more of it.
   for (; len <= main_bits && len <= table.max_length; len++) {
     if (len > 1) {
       bn_memcpy(t + filled, t, filled * sizeof(uint32_t));
@@ -127,6 +128,7 @@ bool build_table(const uint32_t* lengths, size_t n, HuffmanTable& table, bool al
   table.valid = false;
   table.fast.clear();
   table.fast_bits = 0;
+  table.fast_role = 0;
   for (size_t i = 0; i < n; i++) {
     uint32_t len = lengths[i];
     if (len > 15) return false;
@@ -134,8 +136,10 @@ bool build_table(const uint32_t* lengths, size_t n, HuffmanTable& table, bool al
     if (len > table.max_length) table.max_length = len;
   }
   if (table.counts[0] == n) {
-    // No codes: one entry that no stream can match, so a decode fails.
-    table.fast.resize(1, table_entry::kNoCode);
+    // No codes: a main table that no stream can match, so a decode fails.
+    table.fast_bits = main_bits_for(role);
+    table.fast_role = static_cast<uint32_t>(role);
+    table.fast.resize(static_cast<size_t>(1) << table.fast_bits, table_entry::kNoCode);
     table.valid = allow_empty;
     return allow_empty;
   }

@@ -217,6 +217,12 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
   } while (dst < end);
 }
 
+// The table's lookup table holds entries for role and has its full main table.
+bool built_as(const HuffmanTable& t, Role role) {
+  return t.fast_role == static_cast<uint32_t>(role) && t.fast.size() >= (static_cast<size_t>(1) << t.fast_bits) &&
+         t.fast_bits == (role == Role::kLiteral ? kLiteralTableBits : kDistanceTableBits);
+}
+
 // Refills the decoder's local reader state: the word-wise step inline, the slow one through
 // bits.
 inline bool refill_locals(Bits& bits, int64_t last_word, int64_t& pos, uint64_t& buf, uint32_t& count) {
@@ -251,14 +257,13 @@ inline bool room_locals(Output& o, uint64_t n, uint8_t*& ptr, uint8_t*& stop) {
 // and at the end. Each entry is looked up as soon as its bits are in the buffer, ahead of the
 // work on the previous symbol.
 bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist, Output& o) {
-  if (!lit.valid || lit.fast.empty()) return false;
-  // Without a usable distance table, a one-entry table that fails every length.
-  static const uint32_t kNoDistance = kNoCode;
-  const bool have_dist = dist.valid && !dist.fast.empty();
-  const uint32_t* const dt = have_dist ? dist.fast.data() : &kNoDistance;
-  const uint64_t dmask = have_dist ? (static_cast<uint64_t>(1) << dist.fast_bits) - 1 : 0;
+  // Main tables of fixed sizes: the masks are constants.
+  const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
+  const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
+  if (!lit.valid || !built_as(lit, Role::kLiteral)) return false;
+  const bool have_dist = dist.valid && built_as(dist, Role::kDistance);
   const uint32_t* const lt = lit.fast.data();
-  const uint64_t lmask = (static_cast<uint64_t>(1) << lit.fast_bits) - 1;
+  const uint32_t* const dt = have_dist ? dist.fast.data() : nullptr;
   // A whole word can be loaded at pos while pos <= last_word.
   const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
   int64_t pos = static_cast<int64_t>(bits.pos);
@@ -322,6 +327,7 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
     uint32_t match_length = value(e) + extra_value(buf, e);
     buf >>= total_bits(e);
     count -= total_bits(e);
+    if (!have_dist) break;
     uint32_t d = dt[buf & dmask];
     if (d & kExceptional) {
       if (!(d & kLink)) break;  // distance symbols 30, 31 and codes that are not assigned
@@ -520,12 +526,46 @@ bool Inflater::inflate_zlib_prefix(const uint8_t* src, size_t len, bn::vector<ui
   return true;
 }
 
+namespace {
+
+// A copy of t with its lookup table rebuilt for role, from counts and symbols.
+bool rebuild_as(const HuffmanTable& t, Role role, HuffmanTable& copy) {
+  size_t n = t.counts[0];
+  for (uint32_t len = 1; len <= 15; len++) n += t.counts[len];
+  bn::vector<uint32_t> lengths;
+  lengths.resize(n, 0);
+  size_t index = 0;
+  for (uint32_t len = 1; len <= 15; len++) {
+    for (uint32_t k = 0; k < t.counts[len]; k++, index++) {
+      if (index >= t.symbols.size() || t.symbols[index] >= n) return false;
+      lengths[t.symbols[index]] = len;
+    }
+  }
+  if (!build_decode_table(lengths.data(), n, copy, true, role)) return false;
+  copy.valid = t.valid;
+  return true;
+}
+
+}  // namespace
+
 bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& lit, const HuffmanTable& dist,
                                        bn::vector<uint8_t>& out) {
+  if (!lit.valid) return false;
+  // Tables made by build_huffman_table hold entries for the role their size suggests; one used
+  // in the other role is rebuilt for it first.
+  HuffmanTable lit_copy;
+  HuffmanTable dist_copy;
+  const HuffmanTable* l = &lit;
+  const HuffmanTable* d = &dist;
+  if (!built_as(lit, Role::kLiteral)) {
+    if (!rebuild_as(lit, Role::kLiteral, lit_copy)) return false;
+    l = &lit_copy;
+  }
+  if (dist.valid && !built_as(dist, Role::kDistance) && rebuild_as(dist, Role::kDistance, dist_copy)) d = &dist_copy;
   Bits b = {reader.data, reader.size, reader.pos, reader.bit_buffer, reader.bit_count, 0};
   Output o;
   open_output(o, out, kNoOutputLimit);
-  bool ok = decode_block(b, lit, dist, o);
+  bool ok = decode_block(b, *l, *d, o);
   close_output(o);
   if (!ok || static_cast<uint64_t>(b.overread) * 8 > b.count) return false;
   // Hand back the whole bytes read ahead, as a reader that loads only what it needs would.

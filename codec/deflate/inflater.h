@@ -21,6 +21,7 @@ struct HuffmanTable {
   // fast_bits bits of the stream index it; longer codes continue in a subtable.
   bn::vector<uint32_t> fast;
   uint32_t fast_bits = 0;
+  uint32_t fast_role = 0;  // what the entries of fast hold (decode_table.h); 0 when not built
 };
 
 struct BitReader {

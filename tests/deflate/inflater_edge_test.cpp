@@ -464,6 +464,24 @@ TEST_F(InflaterEdge, DecodeCompressedBlockLeavesTheReaderAfterTheBlock) {
     EXPECT_FALSE(Inflater::decode_compressed_block(rd, Inflater::fixed_literal_table(), *dist, out));
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bytes_of("a"));
   }
+
+  // A distance table built from more than 32 lengths serves as well.
+  bn::vector<uint32_t> long_dist;
+  long_dist.resize(40, 0);
+  long_dist[0] = 1;
+  long_dist[1] = 1;
+  bn::png::HuffmanTable dist40;
+  ASSERT_TRUE(Inflater::build_huffman_table(long_dist, dist40, true));
+  BitWriter w2;
+  w2.fixed_literal('a');
+  w2.fixed_literal(257);
+  w2.put_code(0, 1);  // distance symbol 0 in the two-code table
+  w2.fixed_literal(256);
+  w2.align();
+  bn::png::BitReader r2 = {w2.bytes.data(), w2.bytes.size(), 0, 0, 0};
+  out.clear();
+  ASSERT_TRUE(Inflater::decode_compressed_block(r2, Inflater::fixed_literal_table(), dist40, out));
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), bytes_of("aaaa"));
 }
 
 }  // namespace

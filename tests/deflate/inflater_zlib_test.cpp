@@ -225,7 +225,8 @@ TEST_F(InflaterZlib, LimitKeepsMemorySmall) {
   std::vector<uint8_t> small = zlib_compress(sample_data(0, 1000, 4), 9, Z_DEFAULT_STRATEGY);
   host().reset_peak();
   EXPECT_TRUE(fast_bytes(small, uint64_t{1} << 40).ok);
-  EXPECT_LT(host().stats().peak_bytes, baseline + 1032u * small.size() + 4096);
+  // The output is reserved at most 1032 bytes per input byte; the rest is the decode tables.
+  EXPECT_LT(host().stats().peak_bytes, baseline + 1032u * small.size() + 64 * 1024);
   EXPECT_EQ(host().stats().live_bytes, baseline);
 }
 
