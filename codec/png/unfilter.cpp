@@ -35,26 +35,30 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
 }
 
-// Pixels of 3 or 4 bytes go through Paeth one whole pixel at a time, the bytes in
-// the lanes of one vector (the compiler's generic vectors, so no target header is needed), with
-// masks in place of branches: Paeth's choice is data-dependent and would mispredict on almost
-// every byte. A lane past a 3-byte pixel stays 0 and is never stored.
-typedef int32_t Lanes __attribute__((vector_size(16)));
+// Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector
+// (the compiler's generic vectors, so no target header is needed), with masks in place of
+// branches: Paeth's choice is data-dependent and would mispredict on almost every byte. Eight
+// bytes are loaded and four stored for each pixel; the lanes past the pixel carry its
+// neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel is
+// the next pixel's first, computed and stored again in the next step. The vector steps stay
+// 8 bytes inside the row; the rest of it takes the byte-at-a-time loop.
+typedef int16_t Lanes __attribute__((vector_size(16)));
+typedef uint8_t LaneBytes __attribute__((vector_size(8)));
 
-template <size_t B>
-inline Lanes load_pixel(const uint8_t* p) {
-  Lanes v = {p[0], p[1], p[2], B > 3 ? p[3] : 0};
-  return v;
+inline Lanes load_lanes(const uint8_t* p) {
+  LaneBytes b;
+  __builtin_memcpy(&b, p, 8);
+  return __builtin_convertvector(b, Lanes);
 }
 
-template <size_t B>
 inline void store_pixel(uint8_t* p, Lanes v) {
-  for (size_t k = 0; k < B; k++) p[k] = static_cast<uint8_t>(v[k]);
+  const LaneBytes b = __builtin_convertvector(v, LaneBytes);
+  __builtin_memcpy(p, &b, 4);
 }
 
 inline Lanes lanes_abs(Lanes v) {
-  const Lanes sign = v >> 31;
-  return (v ^ sign) - sign;
+  const Lanes negated = -v;
+  return v > negated ? v : negated;
 }
 
 template <size_t B>
@@ -62,20 +66,24 @@ void paeth_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src, con
                      size_t n) {
   // The first pixel has a = c = 0: the predictor is b.
   for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + prev[k]);
-  Lanes a = load_pixel<B>(dst);
-  Lanes c = load_pixel<B>(prev);
   size_t i = B;
-  for (; i + B <= n; i += B) {
-    const Lanes b = load_pixel<B>(prev + i);
-    const Lanes pa = lanes_abs(b - c);
-    const Lanes pb = lanes_abs(a - c);
-    const Lanes pc = lanes_abs(b - c + a - c);
-    const Lanes take_a = (pa <= pb) & (pa <= pc);
-    const Lanes take_b = ~take_a & (pb <= pc);
-    const Lanes predictor = (a & take_a) | (b & take_b) | (c & ~(take_a | take_b));
-    a = (load_pixel<B>(src + i) + predictor) & 0xFF;
-    store_pixel<B>(dst + i, a);
-    c = b;
+  if (n >= 8 + B) {
+    uint8_t first[8] = {};
+    for (size_t k = 0; k < B; k++) first[k] = dst[k];
+    Lanes a = load_lanes(first);
+    Lanes c = load_lanes(prev);
+    for (; i + 8 <= n; i += B) {
+      const Lanes b = load_lanes(prev + i);
+      const Lanes pa = lanes_abs(b - c);
+      const Lanes pb = lanes_abs(a - c);
+      const Lanes pc = lanes_abs(b - c + a - c);
+      const Lanes take_a = (pa <= pb) & (pa <= pc);
+      const Lanes take_b = ~take_a & (pb <= pc);
+      const Lanes predictor = (a & take_a) | (b & take_b) | (c & ~(take_a | take_b));
+      a = (load_lanes(src + i) + predictor) & 0xFF;
+      store_pixel(dst + i, a);
+      c = b;
+    }
   }
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
 }
