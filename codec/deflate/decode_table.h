@@ -19,9 +19,10 @@
 // 2^fast_bits entries; a code longer than fast_bits lands on a link, and its subtable is indexed
 // by the next bits and holds entries for the whole code.
 //
-// Size: 2^B main entries (B = fast_bits: 11, 8 or 7 by role, whatever the longest code)
+// Size: 2^B main entries (B = fast_bits: 10, 8 or 7 by role, whatever the longest code)
 // plus at most one subtable per code longer than B, each of at most 2^(15 - B) entries: for
-// 288 symbols at most 2048 + 288 * 16 entries. The builder sizes the vector exactly.
+// 288 symbols at most 1024 + 288 * 32 entries, for 32 at most 256 + 32 * 128. The builder
+// sizes the vector exactly.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -38,7 +39,7 @@ const uint32_t kExceptional = 1u << 15;
 const uint32_t kLiteral = 1u << 31;
 const uint32_t kNoCode = kExceptional;
 
-const uint32_t kLiteralTableBits = 11;
+const uint32_t kLiteralTableBits = 10;
 const uint32_t kDistanceTableBits = 8;
 const uint32_t kCodeLengthTableBits = 7;
 
