@@ -10,7 +10,26 @@
 #include "codec/deflate/inflater.h"
 #include "codec/image.h"
 #include "codec/readers.h"
+#include "codec/xcf/xcf_structure.h"
 #include "host/sim_host.h"
+
+namespace {
+
+// A few bytes can make the reader decode and compose one large layer many times over (every
+// layer offset may point at the same record, every tile offset at the same tile): valid, but
+// slow enough to pass for a hang. Such inputs are left out by bounds on the layer offsets times
+// the canvas pixels and times the file size (which bounds the tiles one layer can name).
+bool work_is_bounded(const uint8_t* data, size_t size) {
+  bn::png::XcfImageInfo info;
+  uint64_t pos = 0;
+  if (!bn::png::xcf_parse_header(data, size, info, pos)) return true;
+  uint64_t layers = 0, offset = 0;
+  while (bn::png::xcf_take_pointer(data, size, pos, info.pointer_size, offset) && offset != 0) layers++;
+  return static_cast<uint64_t>(info.width) * info.height * (layers + 1) <= (static_cast<uint64_t>(1) << 26) &&
+         static_cast<uint64_t>(size) * (layers + 1) <= (static_cast<uint64_t>(1) << 22);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bnhost::SimHost& host = bnhost::SimHost::instance();
@@ -21,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bn::png::Inflater::fixed_literal_table();
   bn::png::Inflater::fixed_distance_table();
   const uint64_t before = host.stats().live_bytes;
+  if (!work_is_bounded(data, size)) {
+    host.uninstall();
+    return 0;
+  }
   {
     bn::png::Image image;
     // Straight to the reader, so inputs without the magic still reach the header checks.
