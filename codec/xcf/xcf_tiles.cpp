@@ -74,25 +74,25 @@ void convert_pixels(const Channels& in, uint32_t count, const PixelTables& t, ui
   }
 }
 
-template <size_t kPlanarStep, bool kScale>
+// kPlanar: the channels are planes (step 1); otherwise interleaved, at the pixel size.
+template <bool kPlanar, bool kScale>
 void convert_row_scaled(uint32_t type, const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
-  // kPlanarStep is 1 for planes and 0 for interleaved data, whose step is the pixel size.
   switch (type) {
-    case 0: convert_pixels<0, kPlanarStep ? 1 : 3, kScale>(in, count, t, dst); break;
-    case 1: convert_pixels<1, kPlanarStep ? 1 : 4, kScale>(in, count, t, dst); break;
+    case 0: convert_pixels<0, kPlanar ? 1 : 3, kScale>(in, count, t, dst); break;
+    case 1: convert_pixels<1, kPlanar ? 1 : 4, kScale>(in, count, t, dst); break;
     case 2: convert_pixels<2, 1, kScale>(in, count, t, dst); break;
-    case 3: convert_pixels<3, kPlanarStep ? 1 : 2, kScale>(in, count, t, dst); break;
+    case 3: convert_pixels<3, kPlanar ? 1 : 2, kScale>(in, count, t, dst); break;
     case 4: convert_pixels<4, 1, kScale>(in, count, t, dst); break;
-    default: convert_pixels<5, kPlanarStep ? 1 : 2, kScale>(in, count, t, dst); break;
+    default: convert_pixels<5, kPlanar ? 1 : 2, kScale>(in, count, t, dst); break;
   }
 }
 
-template <size_t kPlanarStep>
+template <bool kPlanar>
 void convert_row(uint32_t type, const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
   if (t.alpha[255] == 255)
-    convert_row_scaled<kPlanarStep, false>(type, in, count, t, dst);
+    convert_row_scaled<kPlanar, false>(type, in, count, t, dst);
   else
-    convert_row_scaled<kPlanarStep, true>(type, in, count, t, dst);
+    convert_row_scaled<kPlanar, true>(type, in, count, t, dst);
 }
 
 // Where a tile's stored bytes may lie: up to the next tile's offset when that is greater, else
@@ -166,9 +166,9 @@ void convert_tile_row(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint
                       uint32_t count, const PixelTables& t, uint8_t* dst) {
   const Channels in = tile_row(tile, bpp, tw, r, first);
   if (tile.planar)
-    convert_row<1>(type, in, count, t, dst);
+    convert_row<true>(type, in, count, t, dst);
   else
-    convert_row<0>(type, in, count, t, dst);
+    convert_row<false>(type, in, count, t, dst);
 }
 
 // Receives the decoded tiles of a layer: stores them as the layer's own RGBA8 pixels.
