@@ -118,6 +118,7 @@ bool png_frame_data_size(const Header& header, uint64_t& size) {
   for (int p = 0; p < count; p++) {
     const uint64_t stored = 1 + row_bytes(bits, passes[p].width);
     const uint64_t rows = passes[p].height;
+    if (rows == 0) continue;  // only for a caller that skipped the IHDR rules
     if (stored > (~static_cast<uint64_t>(0) - total) / rows) return false;
     total += stored * rows;
   }
