@@ -50,22 +50,29 @@ void build_fast_table(HuffmanTable& table, Role role, const uint16_t* symbols) {
   const uint32_t main_size = 1u << main_bits;
   const uint32_t no_code = table_entry::kNoCode;
 
-  // Subtable bits per main index: enough for the longest code sharing that prefix.
-  uint8_t sub_bits[1u << table_entry::kLiteralTableBits];
+  // Codes longer than main_bits, in canonical order, come in runs that share their first
+  // main_bits bits: one subtable per run, as deep as its last (longest) code needs. A run has
+  // its prefix (the codes' first bits, most significant first) and its subtable's index bits.
+  uint32_t run_prefix[1u << table_entry::kLiteralTableBits];
+  uint8_t run_bits[1u << table_entry::kLiteralTableBits];
+  uint32_t runs = 0;
   uint32_t total = main_size;
   if (table.max_length > main_bits) {
-    bn_memset(sub_bits, 0, main_size);
-    uint32_t code = 0;
-    for (uint32_t len = 1; len <= table.max_length; len++) {
+    uint32_t first_code = 0;  // canonical first code of each length
+    for (uint32_t len = 1; len <= main_bits; len++) first_code = (first_code + table.counts[len]) << 1;
+    for (uint32_t len = main_bits + 1; len <= table.max_length; len++) {
+      uint32_t code = first_code;
       for (uint32_t k = 0; k < table.counts[len]; k++, code++) {
-        if (len <= main_bits) continue;
-        uint32_t m = reverse_bits(code >> (len - main_bits), main_bits);
-        if (len - main_bits > sub_bits[m]) sub_bits[m] = static_cast<uint8_t>(len - main_bits);
+        uint32_t prefix = code >> (len - main_bits);
+        if (runs == 0 || run_prefix[runs - 1] != prefix) {
+          run_prefix[runs] = prefix;
+          runs++;
+        }
+        run_bits[runs - 1] = static_cast<uint8_t>(len - main_bits);
       }
-      code <<= 1;
+      first_code = (first_code + table.counts[len]) << 1;
     }
-    for (uint32_t m = 0; m < main_size; m++)
-      if (sub_bits[m] != 0) total += 1u << sub_bits[m];
+    for (uint32_t i = 0; i < runs; i++) total += 1u << run_bits[i];
   }
 
   table.fast.clear();
@@ -99,13 +106,13 @@ void build_fast_table(HuffmanTable& table, Role role, const uint16_t* symbols) {
   }
   if (total == main_size) return;
 
-  // Longer codes: one subtable per main index, entries repeated as in the main table.
+  // Longer codes: the runs' subtables behind the main table, entries repeated as there.
   uint32_t next = main_size;
-  for (uint32_t m = 0; m < main_size; m++) {
-    if (sub_bits[m] == 0) continue;
-    t[m] = table_entry::link(next, sub_bits[m], main_bits);
-    for (uint32_t i = 0; i < (1u << sub_bits[m]); i++) t[next + i] = no_code;
-    next += 1u << sub_bits[m];
+  for (uint32_t i = 0; i < runs; i++) {
+    uint32_t size = 1u << run_bits[i];
+    t[reverse_bits(run_prefix[i], main_bits)] = table_entry::link(next, run_bits[i], main_bits);
+    for (uint32_t k = 0; k < size; k++) t[next + k] = no_code;
+    next += size;
   }
   for (; len <= table.max_length; len++) {
     uint32_t rest = len - main_bits;
