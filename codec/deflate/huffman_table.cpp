@@ -136,12 +136,22 @@ bool build_table(const uint32_t* lengths, size_t n, HuffmanTable& table, bool al
   table.fast.clear();
   table.fast_bits = 0;
   table.fast_role = 0;
+  // Counted in locals (lengths could alias table's fields), zeros by difference: a run of
+  // zero lengths would otherwise chain its increments through memory.
+  uint32_t counts[16] = {};
+  uint32_t max_length = 0;
+  size_t used = 0;
   for (size_t i = 0; i < n; i++) {
     uint32_t len = lengths[i];
+    if (len == 0) continue;
     if (len > 15) return false;
-    table.counts[len]++;
-    if (len > table.max_length) table.max_length = len;
+    counts[len]++;
+    used++;
+    if (len > max_length) max_length = len;
   }
+  counts[0] = static_cast<uint32_t>(n - used);
+  for (uint32_t len = 0; len < 16; len++) table.counts[len] = counts[len];
+  table.max_length = max_length;
   if (table.counts[0] == n) {
     // No codes: a main table that no stream can match, so a decode fails.
     table.fast_bits = main_bits_for(role);

@@ -368,7 +368,7 @@ bool stored_block(Bits& b, Output& o) {
 }
 
 // Code lengths of a dynamic block, then its literal/length and distance tables.
-bool dynamic_tables(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& dist) {
+bool read_code_lengths(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& dist) {
   if (!refill(b)) return false;
   const uint32_t nlit = take(b, 5) + 257;
   const uint32_t ndist = take(b, 5) + 1;
@@ -412,6 +412,14 @@ bool dynamic_tables(Bits& b, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& 
   if (!build_decode_table(lengths, nlit, lit, false, Role::kLiteral)) return false;
   // All zero gives a valid empty table: literals decode, the first length symbol fails.
   return build_decode_table(lengths + nlit, ndist, dist, true, Role::kDistance);
+}
+
+bool dynamic_tables(Bits& reader, HuffmanTable& cl, HuffmanTable& lit, HuffmanTable& dist) {
+  // A local copy the compiler can keep in registers; reader takes it back on success.
+  Bits b = reader;
+  if (!read_code_lengths(b, cl, lit, dist)) return false;
+  reader = b;
+  return true;
 }
 
 // The blocks after the header; on success b stands byte-aligned just after the final block.
