@@ -264,6 +264,7 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
   const bool have_dist = dist.valid && built_as(dist, Role::kDistance);
   const uint32_t* const lt = lit.fast.data();
   const uint32_t* const dt = have_dist ? dist.fast.data() : nullptr;
+  const uint8_t* const data = bits.data;
   // A whole word can be loaded at pos while pos <= last_word.
   const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
   int64_t pos = static_cast<int64_t>(bits.pos);
@@ -275,6 +276,87 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
 
   if (!refill_locals(bits, last_word, pos, buf, count)) return false;
   uint32_t e = lt[buf & lmask];
+
+  // The fast loop: while one more step's input (at most two word refills, 7 bytes each) and
+  // output (three literals or one match of at most 258 bytes) are surely there, it reads and
+  // writes without checking either. It leaves, with the same state, for the careful loop
+  // below.
+  const int64_t fast_last_word = last_word - 16;
+  while (pos <= fast_last_word && stop - ptr >= 258) {
+    // Here count >= 56 and e is the entry for the buffer's low bits.
+    if (e & kLiteral) {
+      buf >>= total_bits(e);
+      count -= total_bits(e);
+      *ptr++ = static_cast<uint8_t>(value(e));
+      e = lt[buf & lmask];
+      if (e & kLiteral) {
+        buf >>= total_bits(e);
+        count -= total_bits(e);
+        *ptr++ = static_cast<uint8_t>(value(e));
+        e = lt[buf & lmask];
+        if (e & kLiteral) {
+          buf >>= total_bits(e);
+          count -= total_bits(e);
+          *ptr++ = static_cast<uint8_t>(value(e));
+          buf |= load_word(data + pos) << count;
+          pos += (63 - count) >> 3;
+          count |= 56;
+          e = lt[buf & lmask];
+          continue;
+        }
+      }
+    }
+    if (e & kExceptional) {
+      if (e & kLink) {
+        e = follow_link(lt, buf, e);
+        if (e & kLiteral) {
+          buf >>= total_bits(e);
+          count -= total_bits(e);
+          *ptr++ = static_cast<uint8_t>(value(e));
+          buf |= load_word(data + pos) << count;
+          pos += (63 - count) >> 3;
+          count |= 56;
+          e = lt[buf & lmask];
+          continue;
+        }
+      }
+      if (e & kEndOfBlock) {
+        buf >>= total_bits(e);
+        count -= total_bits(e);
+        ok = true;
+        goto done;
+      }
+      if (e & kExceptional) goto done;  // 286, 287 and codes that are not assigned
+    }
+    {
+      if (count < 48) {
+        buf |= load_word(data + pos) << count;
+        pos += (63 - count) >> 3;
+        count |= 56;
+      }
+      uint32_t match_length = value(e) + extra_value(buf, e);
+      buf >>= total_bits(e);
+      count -= total_bits(e);
+      if (!have_dist) goto done;
+      uint32_t d = dt[buf & dmask];
+      if (d & kExceptional) {
+        if (!(d & kLink)) goto done;  // distance symbols 30, 31 and codes that are not assigned
+        d = follow_link(dt, buf, d);
+        if (d & kExceptional) goto done;
+      }
+      uint32_t distance = value(d) + extra_value(buf, d);
+      buf >>= total_bits(d);
+      count -= total_bits(d);
+      buf |= load_word(data + pos) << count;
+      pos += (63 - count) >> 3;
+      count |= 56;
+      e = lt[buf & lmask];
+      if (distance > static_cast<uint64_t>(ptr - o.base)) goto done;
+      copy_match(ptr, distance, match_length);
+      ptr += match_length;
+    }
+  }
+
   for (;;) {
     // Here count >= 26 and e is the entry for the buffer's low bits.
     if (e & kLiteral) {
@@ -344,6 +426,7 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
     copy_match(ptr, distance, match_length);
     ptr += match_length;
   }
+done:
   bits.pos = static_cast<uint64_t>(pos);
   bits.buffer = buf;
   bits.count = count;
