@@ -29,9 +29,9 @@ using namespace table_entry;
 
 // Deflate expands at most 258 bytes per 2 bits of input (a length-258 match with 1-bit codes).
 const uint64_t kMaxExpansion = 1032;
-// Match and literal writes may run this far past the output's end (8-byte copies), so the
-// output's storage is kept this much larger than what it holds.
-const uint64_t kSlack = 32;
+// Match copies may write up to 31 bytes past their end (8- and 16-byte steps), so the output's
+// storage is kept this much larger than what it holds.
+const uint64_t kSlack = 64;
 
 // The reader: bit_buffer holds count valid bits (at least 56 after a refill); bits above count
 // are zero or the true next bits of the input. Past the end of the data, refills add zero bytes
@@ -173,7 +173,7 @@ void open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit) {
 void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
 
 // Copies length bytes from distance back; the source may overlap what is being written.
-// Writes up to 15 bytes past the end (within kSlack).
+// Writes up to 31 bytes past the end (within kSlack).
 inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
   uint8_t* const end = dst + length;
   if (distance == 1) {
@@ -204,8 +204,21 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
     if (dst >= end) return;
     distance = period;
   }
-  // Every 8-byte load reads bytes already final: they lie at least 8 before the store.
   const uint8_t* src = dst - distance;
+  if (distance >= 16) {
+    // Each 16-byte load reads bytes already final: they lie at least 16 before its store.
+    do {
+      uint8_t v[16];
+      __builtin_memcpy(v, src, 16);
+      __builtin_memcpy(dst, v, 16);
+      __builtin_memcpy(v, src + 16, 16);
+      __builtin_memcpy(dst + 16, v, 16);
+      dst += 32;
+      src += 32;
+    } while (dst < end);
+    return;
+  }
+  // Each 8-byte load reads bytes already final: they lie at least 8 before its store.
   do {
     uint64_t v;
     __builtin_memcpy(&v, src, 8);
