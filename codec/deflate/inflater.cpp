@@ -172,53 +172,22 @@ void open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit) {
 
 void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
 
-// Copies length bytes from distance back; the source may overlap what is being written.
-// Writes up to 31 bytes past the end (within kSlack).
-inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
-  uint8_t* const end = dst + length;
-  if (distance == 1) {
-    uint64_t v = 0x0101010101010101ull * dst[-1];
-    do {
-      __builtin_memcpy(dst, &v, 8);
-      __builtin_memcpy(dst + 8, &v, 8);
-      dst += 16;
-    } while (dst < end);
-    return;
-  }
-  if (distance < 8) {
-    // Steps of distance bytes, each making distance more bytes final, until the copy is as
-    // long as the smallest multiple of distance of at least 8. The pattern repeats with that
-    // period, so from there on 8-byte copies from one period back read only final bytes.
-    // The smallest multiple of each distance 2..7 that is at least 8.
-    static const uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
-    const uint8_t* src = dst - distance;
-    const uint32_t period = kPeriod[distance];
-    uint8_t* const first = length < period ? end : dst + period;
-    do {
-      uint64_t v;
-      __builtin_memcpy(&v, src, 8);
-      __builtin_memcpy(dst, &v, 8);
-      dst += distance;
-      src += distance;
-    } while (dst < first);
-    if (dst >= end) return;
-    distance = period;
-  }
-  const uint8_t* src = dst - distance;
-  if (distance >= 16) {
-    // Each 16-byte load reads bytes already final: they lie at least 16 before its store.
-    do {
-      uint8_t v[16];
-      __builtin_memcpy(v, src, 16);
-      __builtin_memcpy(dst, v, 16);
-      __builtin_memcpy(v, src + 16, 16);
-      __builtin_memcpy(dst + 16, v, 16);
-      dst += 32;
-      src += 32;
-    } while (dst < end);
-    return;
-  }
-  // Each 8-byte load reads bytes already final: they lie at least 8 before its store.
+// Match copies from src, distance bytes before dst, up to end. Each load reads bytes already
+// final: with distance >= 16 a 16-byte load lies wholly before its store, with distance >= 8 an
+// 8-byte one. Both run up to 31 bytes past end.
+inline void copy_far(uint8_t* dst, const uint8_t* src, const uint8_t* end) {
+  do {
+    uint8_t v[16];
+    __builtin_memcpy(v, src, 16);
+    __builtin_memcpy(dst, v, 16);
+    __builtin_memcpy(v, src + 16, 16);
+    __builtin_memcpy(dst + 16, v, 16);
+    dst += 32;
+    src += 32;
+  } while (dst < end);
+}
+
+inline void copy_near(uint8_t* dst, const uint8_t* src, const uint8_t* end) {
   do {
     uint64_t v;
     __builtin_memcpy(&v, src, 8);
@@ -229,6 +198,45 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
     src += 16;
   } while (dst < end);
 }
+
+// Copies length bytes from distance back; the source may overlap what is being written.
+// Writes up to 31 bytes past the end (within kSlack).
+inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
+  uint8_t* const end = dst + length;
+  if (distance >= 16) {
+    copy_far(dst, dst - distance, end);
+    return;
+  }
+  if (distance >= 8) {
+    copy_near(dst, dst - distance, end);
+    return;
+  }
+  if (distance == 1) {
+    uint64_t v = 0x0101010101010101ull * dst[-1];
+    do {
+      __builtin_memcpy(dst, &v, 8);
+      __builtin_memcpy(dst + 8, &v, 8);
+      dst += 16;
+    } while (dst < end);
+    return;
+  }
+  // Distances 2..7: steps of distance bytes, each making distance more bytes final, until the
+  // copy is as long as the smallest multiple of distance of at least 8. The pattern repeats
+  // with that period, so from there on copies from one period back read only final bytes.
+  static const uint8_t kPeriod[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+  const uint32_t period = kPeriod[distance];
+  const uint8_t* src = dst - distance;
+  uint8_t* const first = length < period ? end : dst + period;
+  do {
+    uint64_t v;
+    __builtin_memcpy(&v, src, 8);
+    __builtin_memcpy(dst, &v, 8);
+    dst += distance;
+    src += distance;
+  } while (dst < first);
+  if (dst < end) copy_near(dst, dst - period, end);
+}
+
 
 // The table's lookup table holds entries for role and has its full main table.
 bool built_as(const HuffmanTable& t, Role role) {
