@@ -299,11 +299,12 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
   uint32_t e = lt[buf & lmask];
 
   // The fast loop: while one more step's input (at most two word refills, 7 bytes each) and
-  // output (three literals or one match of at most 258 bytes) are surely there, it reads and
-  // writes without checking either. It leaves, with the same state, for the careful loop
-  // below.
+  // output (three literals, or two literals and a match of at most 258 bytes) are surely
+  // there, it reads and writes without checking either. It leaves, with the same state, for
+  // the careful loop below.
   const int64_t fast_last_word = last_word - 16;
-  while (pos <= fast_last_word && stop - ptr >= 258) {
+  const ptrdiff_t kMostStepOutput = 2 + 258;
+  while (pos <= fast_last_word && stop - ptr >= kMostStepOutput) {
     // Here count >= 56 and e is the entry for the buffer's low bits.
     if (e & kLiteral) {
       buf >>= total_bits(e);

@@ -485,3 +485,34 @@ TEST_F(InflaterEdge, DecodeCompressedBlockLeavesTheReaderAfterTheBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the fuzz target: one step of the fast loop may write two literals and then a
+// 258-byte match. A limit between the output before the step and after it must still fail the
+// stream, and no write may pass the storage reserved for that limit.
+TEST_F(InflaterEdge, FastLoopTwoLiteralsThenLongMatchAtTheLimit) {
+  BitWriter w;
+  w.put(1, 1);
+  w.put(1, 2);
+  w.fixed_literal('a');
+  w.fixed_literal('b');
+  w.fixed_literal(285);  // length 258
+  w.fixed_distance(0);   // distance 1
+  std::string tail(40, 'x');
+  for (char c : tail) w.fixed_literal(static_cast<uint8_t>(c));
+  w.fixed_literal(256);
+  w.align();
+  std::vector<uint8_t> expected = bytes_of("ab");
+  expected.insert(expected.end(), 258, 'b');
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> z = zlib_wrap(w.bytes, expected);
+  Result full = fast_bytes(z, expected.size());
+  ASSERT_TRUE(full.ok);
+  EXPECT_EQ(full.out, expected);
+  for (uint64_t limit = 258; limit < expected.size(); limit++) {
+    EXPECT_FALSE(fast_bytes(z, limit).ok) << limit;
+  }
+}
+
+}  // namespace
