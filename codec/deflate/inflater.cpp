@@ -212,11 +212,11 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
     return;
   }
   if (distance == 1) {
-    uint64_t v = 0x0101010101010101ull * dst[-1];
+    uint64_t v[4];
+    v[0] = v[1] = v[2] = v[3] = 0x0101010101010101ull * dst[-1];
     do {
-      __builtin_memcpy(dst, &v, 8);
-      __builtin_memcpy(dst + 8, &v, 8);
-      dst += 16;
+      __builtin_memcpy(dst, v, 32);
+      dst += 32;
     } while (dst < end);
     return;
   }
@@ -234,7 +234,17 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
     dst += distance;
     src += distance;
   } while (dst < first);
-  if (dst < end) copy_near(dst, dst - period, end);
+  if (dst >= end) return;
+  // Once twice the period is final, 16-byte copies from two periods back read only final bytes.
+  uint8_t* const start = end - length;
+  uint8_t* const twice = start + 2 * period;
+  if (end <= twice) {
+    copy_near(dst, dst - period, end);
+    return;
+  }
+  copy_near(dst, dst - period, twice);
+  dst = start + 2 * period;
+  copy_far(dst, dst - 2 * period, end);
 }
 
 

@@ -516,3 +516,60 @@ TEST_F(InflaterEdge, FastLoopTwoLiteralsThenLongMatchAtTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+const unsigned kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const unsigned kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const unsigned kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const unsigned kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+void put_match(BitWriter& w, unsigned length, unsigned distance) {
+  int i = 28;
+  while (kLenBase[i] > length) i--;  // 258 has its own symbol; 227..257 use 284
+  w.fixed_literal(257 + i);
+  w.put(length - kLenBase[i], kLenExtra[i]);
+  int d = 29;
+  while (kDistBase[d] > distance) d--;
+  w.fixed_distance(d);
+  w.put(distance - kDistBase[d], kDistExtra[d]);
+}
+
+// Every class of match copy (distance 1, 2..7 with their periods, 8..15, 16 and more; short and
+// long lengths), back to back in one block so that the wide writes past each match's end are
+// overwritten by the next; checked against the plain decoder.
+TEST_F(InflaterEdge, MatchCopiesOfEveryDistanceClass) {
+  BitWriter w;
+  w.put(1, 1);
+  w.put(1, 2);
+  std::vector<uint8_t> expected;
+  for (unsigned i = 0; i < 64; i++) {
+    uint8_t b = static_cast<uint8_t>(i * 7 + 1);
+    w.fixed_literal(b);
+    expected.push_back(b);
+  }
+  for (unsigned distance : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 64u}) {
+    for (unsigned length : {3u, 7u, 8u, 9u, 16u, 17u, 31u, 33u, 64u, 100u, 257u, 258u}) {
+      put_match(w, length, distance);
+      for (unsigned k = 0; k < length; k++) expected.push_back(expected[expected.size() - distance]);
+      uint8_t between = static_cast<uint8_t>(distance * 3 + length);  // a literal between matches
+      w.fixed_literal(between);
+      expected.push_back(between);
+    }
+  }
+  w.fixed_literal(256);
+  w.align();
+  std::vector<uint8_t> z = zlib_wrap(w.bytes, expected);
+  Result ref = reference(z);
+  ASSERT_TRUE(ref.ok);
+  ASSERT_EQ(ref.out, expected);
+  Result fast = fast_bytes(z);
+  ASSERT_TRUE(fast.ok);
+  EXPECT_EQ(fast.out, expected);
+  // With the limit at the size the output storage is tight: the wide writes must stay inside.
+  EXPECT_TRUE(fast_bytes(z, expected.size()).ok);
+}
+
+}  // namespace
