@@ -685,7 +685,10 @@ bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& li
     l = &lit_copy;
   }
   if (dist.valid && !built_as(dist, Role::kDistance) && rebuild_as(dist, Role::kDistance, dist_copy)) d = &dist_copy;
-  Bits b = {reader.data, reader.size, reader.pos, reader.bit_buffer, reader.bit_count, 0};
+  // The decoder wants zeros above the buffered bits, and room for a word above them.
+  if (reader.bit_count > 56 || reader.pos > reader.size) return false;
+  const uint64_t buffered = reader.bit_buffer & ((static_cast<uint64_t>(1) << reader.bit_count) - 1);
+  Bits b = {reader.data, reader.size, reader.pos, buffered, reader.bit_count, 0};
   Output o;
   open_output(o, out, kNoOutputLimit);
   bool ok = decode_block(b, *l, *d, o);
@@ -693,7 +696,7 @@ bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& li
   if (!ok || static_cast<uint64_t>(b.overread) * 8 > b.count) return false;
   // Hand back the whole bytes read ahead, as a reader that loads only what it needs would.
   uint32_t count = b.count - 8 * b.overread;
-  while (count >= 8) {
+  while (count >= 8 && b.pos > 0) {
     b.pos--;
     count -= 8;
   }
