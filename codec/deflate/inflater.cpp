@@ -248,6 +248,17 @@ inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
 }
 
 
+// A distance main table in which no code is assigned.
+struct NoCodeTable {
+  uint32_t entries[1u << kDistanceTableBits];
+};
+constexpr NoCodeTable no_code_table() {
+  NoCodeTable t{};
+  for (uint32_t& e : t.entries) e = kNoCode;
+  return t;
+}
+constexpr NoCodeTable kNoDistanceTable = no_code_table();
+
 // The table's lookup table holds entries for role and has its full main table.
 bool built_as(const HuffmanTable& t, Role role) {
   return t.fast_role == static_cast<uint32_t>(role) && t.fast.size() >= (static_cast<size_t>(1) << t.fast_bits) &&
@@ -292,9 +303,10 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
   if (!lit.valid || !built_as(lit, Role::kLiteral)) return false;
+  // Without a usable distance table, one that fails every distance code.
   const bool have_dist = dist.valid && built_as(dist, Role::kDistance);
   const uint32_t* const lt = lit.fast.data();
-  const uint32_t* const dt = have_dist ? dist.fast.data() : nullptr;
+  const uint32_t* const dt = have_dist ? dist.fast.data() : kNoDistanceTable.entries;
   const uint8_t* const data = bits.data;
   // A whole word can be loaded at pos while pos <= last_word.
   const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
@@ -369,7 +381,6 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
       uint32_t match_length = value(e) + extra_value(buf, e);
       buf >>= total_bits(e);
       count -= total_bits(e);
-      if (!have_dist) goto done;
       uint32_t d = dt[buf & dmask];
       if (d & kExceptional) {
         if (!(d & kLink)) goto done;  // distance symbols 30, 31 and codes that are not assigned
@@ -441,7 +452,6 @@ bool decode_block(Bits& bits, const HuffmanTable& lit, const HuffmanTable& dist,
     uint32_t match_length = value(e) + extra_value(buf, e);
     buf >>= total_bits(e);
     count -= total_bits(e);
-    if (!have_dist) break;
     uint32_t d = dt[buf & dmask];
     if (d & kExceptional) {
       if (!(d & kLink)) break;  // distance symbols 30, 31 and codes that are not assigned
