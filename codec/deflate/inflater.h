@@ -11,13 +11,14 @@ namespace bn {
 namespace png {
 
 // Canonical Huffman decoding table. counts[L] = number of symbols of code length L (1..15),
-// counts[0] = symbols without a code; symbols = the used symbols by length, then by value.
+// counts[0] = symbols without a code; symbols = the used symbols by length, then by value (the
+// tables the decoder builds for its own dynamic blocks leave symbols empty).
 struct HuffmanTable {
   uint32_t counts[16] = {};
   bn::vector<uint16_t> symbols;
   uint32_t max_length = 0;
   bool valid = false;
-  // Lookup table built beside counts and symbols (entry layout in inflater.cpp): the low
+  // Lookup table built beside counts and symbols (entry layout in decode_table.h): the low
   // fast_bits bits of the stream index it; longer codes continue in a subtable.
   bn::vector<uint32_t> fast;
   uint32_t fast_bits = 0;
