@@ -628,7 +628,13 @@ bool Inflater::start(const bn::vector<ByteSpan>& spans, uint64_t output_limit) {
     total += spans[i].size;
   }
   if (total > static_cast<size_t>(-1) || !input.try_reserve(static_cast<size_t>(total))) return false;
-  for (size_t i = 0; i < spans.size(); i++) input.append(spans[i].data, static_cast<size_t>(spans[i].size));
+  input.resize_for_overwrite(static_cast<size_t>(total));
+  uint8_t* to = input.data();
+  for (size_t i = 0; i < spans.size(); i++) {
+    if (spans[i].size == 0) continue;  // an empty span may have no data pointer
+    bn_memcpy(to, spans[i].data, static_cast<size_t>(spans[i].size));
+    to += spans[i].size;
+  }
   return inflate_exact(input.data(), input.size(), output, output_limit);
 }
 
