@@ -1,5 +1,6 @@
 #include "tests/deflate/deflate_test_util.h"
 
+#include <algorithm>
 #include <random>
 
 #include "host/sim_host.h"
@@ -36,8 +37,10 @@ uint32_t adler(const std::vector<uint8_t>& data) {
 }
 
 std::vector<uint8_t> zlib_wrap(const std::vector<uint8_t>& deflate, uint32_t trailer) {
-  std::vector<uint8_t> z = {0x78, 0x01};
-  z.insert(z.end(), deflate.begin(), deflate.end());
+  std::vector<uint8_t> z(2 + deflate.size());
+  z[0] = 0x78;
+  z[1] = 0x01;
+  std::copy(deflate.begin(), deflate.end(), z.begin() + 2);
   for (int i = 3; i >= 0; i--) z.push_back(static_cast<uint8_t>(trailer >> (8 * i)));
   return z;
 }
