@@ -47,15 +47,6 @@ void compare(const std::vector<uint8_t>& z) {
     fail("prefix form: results differ", z.size());
 }
 
-uint32_t adler(const std::vector<uint8_t>& v) {
-  uint32_t a = 1, b = 0;
-  for (uint8_t x : v) {
-    a = (a + x) % 65521;
-    b = (b + a) % 65521;
-  }
-  return (b << 16) | a;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   compare(z);
   std::vector<uint8_t> ref;
   if (size >= 6 && !refinflate::inflate_exact(z.data(), z.size(), ref)) {
-    uint32_t a = adler(ref);
+    uint32_t a = refinflate::adler32_plain(ref);
     for (int i = 0; i < 4; i++) z[size - 4 + i] = static_cast<uint8_t>(a >> (24 - 8 * i));
     compare(z);
   }

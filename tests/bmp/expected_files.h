@@ -36,16 +36,6 @@ inline std::vector<ExpectedFile> read_expected(const std::string& path) {
   return out;
 }
 
-inline std::string fnv1a64_hex(const uint8_t* p, size_t n) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (size_t i = 0; i < n; i++) {
-    h ^= p[i];
-    h *= 0x100000001B3ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
 
 // Decodes every file of the manifest whose set is found (set "tools" in data_dir()/<area>,
 // the others under the shared corpora) and checks its outcome, its size and the hash of its
@@ -80,7 +70,7 @@ inline int check_expected_files(const std::string& area, const std::string& mani
         EXPECT_TRUE(ok);
         EXPECT_EQ(std::to_string(image.width), e.width);
         EXPECT_EQ(std::to_string(image.height), e.height);
-        EXPECT_EQ(fnv1a64_hex(image.pixels.data(), image.pixels.size()), e.hash);
+        EXPECT_EQ(bntest::fnv1a64_hex(image.pixels.data(), image.pixels.size()), e.hash);
       }
     }
     EXPECT_EQ(host.stats().live_bytes, before);

@@ -27,14 +27,7 @@ std::vector<uint32_t> canonical_codes(const std::vector<unsigned>& lengths) {
   return codes;
 }
 
-uint32_t adler(const std::vector<uint8_t>& data) {
-  uint32_t a = 1, b = 0;
-  for (uint8_t x : data) {
-    a = (a + x) % 65521;
-    b = (b + a) % 65521;
-  }
-  return (b << 16) | a;
-}
+uint32_t adler(const std::vector<uint8_t>& data) { return refinflate::adler32_plain(data); }
 
 std::vector<uint8_t> zlib_wrap(const std::vector<uint8_t>& deflate, uint32_t trailer) {
   std::vector<uint8_t> z(2 + deflate.size());

@@ -189,14 +189,6 @@ bool blocks(Bits& b, std::vector<uint8_t>& out) {
   return true;
 }
 
-uint32_t adler(const std::vector<uint8_t>& v) {
-  uint32_t a = 1, s = 0;
-  for (uint8_t x : v) {
-    a = (a + x) % 65521;
-    s = (s + a) % 65521;
-  }
-  return (s << 16) | a;
-}
 
 bool header_ok(const uint8_t* p) {
   return (p[0] & 0x0F) == 8 && (p[1] & 0x20) == 0 && (p[0] * 256u + p[1]) % 31 == 0;
@@ -206,13 +198,22 @@ uint32_t be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) |
 
 }  // namespace
 
+uint32_t adler32_plain(const std::vector<uint8_t>& v) {
+  uint32_t a = 1, s = 0;
+  for (uint8_t x : v) {
+    a = (a + x) % 65521;
+    s = (s + a) % 65521;
+  }
+  return (s << 16) | a;
+}
+
 bool inflate_exact(const uint8_t* src, size_t len, std::vector<uint8_t>& out) {
   out.clear();
   if (src == nullptr || len < 6 || !header_ok(src)) return false;
   Bits b{src + 2, len - 6};
   if (!blocks(b, out)) return false;
   if (b.count != 0 || b.pos != b.size) return false;
-  return be32(src + len - 4) == adler(out);
+  return be32(src + len - 4) == adler32_plain(out);
 }
 
 bool inflate_prefix(const uint8_t* src, size_t len, std::vector<uint8_t>& out, size_t& stream_length) {
@@ -222,7 +223,7 @@ bool inflate_prefix(const uint8_t* src, size_t len, std::vector<uint8_t>& out, s
   Bits b{src + 2, len - 2};
   if (!blocks(b, out)) return false;
   if (b.count != 0 || b.size - b.pos < 4) return false;
-  if (be32(src + 2 + b.pos) != adler(out)) return false;
+  if (be32(src + 2 + b.pos) != adler32_plain(out)) return false;
   stream_length = 2 + b.pos + 4;
   return true;
 }

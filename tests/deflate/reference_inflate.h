@@ -15,4 +15,7 @@ bool inflate_exact(const uint8_t* src, size_t len, std::vector<uint8_t>& out);
 // by its Adler-32; stream_length receives header + deflate data + trailer.
 bool inflate_prefix(const uint8_t* src, size_t len, std::vector<uint8_t>& out, size_t& stream_length);
 
+// Adler-32 reduced after every byte, the plainest form of the checksum.
+uint32_t adler32_plain(const std::vector<uint8_t>& data);
+
 }  // namespace refinflate

@@ -50,16 +50,6 @@ std::vector<Outcome> read_table(const std::string& path) {
   return rows;
 }
 
-std::string fnv1a64(const uint8_t* p, size_t n) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (size_t i = 0; i < n; i++) {
-    h ^= p[i];
-    h *= 0x100000001B3ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
 
 class OutcomeTables : public bntest::HostTest {
  protected:
@@ -85,7 +75,7 @@ class OutcomeTables : public bntest::HostTest {
         if (ok && o.decodes) {
           EXPECT_EQ(image.width, o.width);
           EXPECT_EQ(image.height, o.height);
-          EXPECT_EQ(fnv1a64(image.pixels.data(), image.pixels.size()), o.hash_or_reason);
+          EXPECT_EQ(bntest::fnv1a64_hex(image.pixels.data(), image.pixels.size()), o.hash_or_reason);
         }
       }
       EXPECT_EQ(host().stats().live_bytes, before);

@@ -21,6 +21,9 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<std::string> list_files(const std::string& dir, const std::string& suffix = "");
 
+// FNV-1a (64-bit) of a byte run as 16 hex digits: how the fixture scripts record expected pixels.
+std::string fnv1a64_hex(const uint8_t* p, size_t n);
+
 // A test fixture that gives every test a fresh, installed simulated host.
 class HostTest : public ::testing::Test {
  protected:

@@ -7,19 +7,8 @@
 namespace {
 
 using namespace writertest;
-using Saver = bool (*)(const char*, const uint8_t*, int, int);
 
-class Writers : public bntest::HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    bntest::reset_hooks();
-  }
-  void TearDown() override {
-    bntest::reset_hooks();
-    HostTest::TearDown();
-  }
-};
+using Writers = HookedHostTest;
 
 void put_le32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -147,21 +136,11 @@ TEST_F(Writers, XcfSizesAndTileOffsets) {
   }
 }
 
-struct Format {
-  const char* name;
-  Saver save;
-};
-const Format kFormats[] = {
-    {"png", bn::png::save_png_rgba8_file},
-    {"bmp", bn::png::save_bmp_rgba8_file},
-    {"tga", bn::png::save_tga_rgba8_file},
-    {"xcf", bn::png::save_xcf_rgba8_file},
-};
 
 TEST_F(Writers, BadArgumentsCreateNoFile) {
   const uint8_t px[4] = {1, 2, 3, 4};
   for (const Format& f : kFormats) {
-    SCOPED_TRACE(f.name);
+    SCOPED_TRACE(f.ext);
     bntest::hooks().record = true;
     EXPECT_FALSE(f.save(nullptr, px, 1, 1));
     EXPECT_FALSE(f.save("a", nullptr, 1, 1));
@@ -251,7 +230,7 @@ TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
 TEST_F(Writers, FailingCloseIsFalseAndStoresNothing) {
   Bytes px = gradient_pixels(5, 3);
   for (const Format& f : kFormats) {
-    SCOPED_TRACE(f.name);
+    SCOPED_TRACE(f.ext);
     host().fail_call(bnhost::Service::Store, 1);
     EXPECT_FALSE(f.save("c", px.data(), 5, 3));
     EXPECT_FALSE(host().has_file("c"));

@@ -12,16 +12,8 @@ namespace {
 using namespace writertest;
 using bn::png::save_png_rgba8_file;
 
-class PngWriter : public bntest::HostTest {
+class PngWriter : public HookedHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    bntest::reset_hooks();
-  }
-  void TearDown() override {
-    bntest::reset_hooks();
-    HostTest::TearDown();
-  }
   // The filtered image buffer of a written file, checked on the way: every CRC, the stored
   // blocks' NLEN, the Adler-32 trailer.
   static Bytes filtered_of(const Bytes& file, std::vector<StoredBlock>* blocks_out = nullptr) {

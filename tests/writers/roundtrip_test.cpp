@@ -21,18 +21,7 @@ namespace {
 
 using namespace writertest;
 namespace fs = std::filesystem;
-using Saver = bool (*)(const char*, const uint8_t*, int, int);
 
-struct Format {
-  const char* ext;
-  Saver save;
-};
-const Format kFormats[] = {
-    {"png", bn::png::save_png_rgba8_file},
-    {"bmp", bn::png::save_bmp_rgba8_file},
-    {"tga", bn::png::save_tga_rgba8_file},
-    {"xcf", bn::png::save_xcf_rgba8_file},
-};
 
 // A picture with every kind of pixel the formats must keep: opaque, half transparent, and
 // fully transparent ones whose colour bytes are not zero. min_alpha lifts alpha for tools that

@@ -6,11 +6,39 @@
 #include <string>
 #include <vector>
 
+#include "codec/image.h"
+#include "tests/entry/file_layer_hooks.h"
 #include "tests/support/test_support.h"
 
 namespace writertest {
 
 using Bytes = std::vector<uint8_t>;
+using Saver = bool (*)(const char*, const uint8_t*, int, int);
+
+// The four writers, by the extension of the files they write.
+struct Format {
+  const char* ext;
+  Saver save;
+};
+inline const Format kFormats[] = {
+    {"png", bn::png::save_png_rgba8_file},
+    {"bmp", bn::png::save_bmp_rgba8_file},
+    {"tga", bn::png::save_tga_rgba8_file},
+    {"xcf", bn::png::save_xcf_rgba8_file},
+};
+
+// A fresh host, and no file-layer hooks left from another test.
+class HookedHostTest : public bntest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    bntest::reset_hooks();
+  }
+  void TearDown() override {
+    bntest::reset_hooks();
+    HostTest::TearDown();
+  }
+};
 
 inline Bytes random_pixels(uint32_t width, uint32_t height, uint32_t seed) {
   std::mt19937 rng(seed);
