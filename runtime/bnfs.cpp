@@ -2,22 +2,19 @@
 #include <limits.h>
 
 #include "crt/alloc.h"
+#include "crt/errno.h"
 #include "crt/string.h"
 #include "runtime/bnfs.h"
 #include "runtime/bnfs_file.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
 
-extern "C" {
-int bn_errno = 0;
-}
-
 namespace {
 
-const int kNoSuchFile = 2;
-const int kIoError = 5;
-const int kOutOfMemory = 12;
-const int kInvalid = 22;
+const int kNoSuchFile = BN_ENOENT;
+const int kIoError = BN_EIO;
+const int kOutOfMemory = BN_ENOMEM;
+const int kInvalid = BN_EINVAL;
 
 const uint64_t kFirstCapacity = 256;
 

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "crt/alloc.h"
+#include "crt/errno.h"
 #include "crt/string.h"
 #include "runtime/bnfs.h"
 #include "runtime/host.h"
@@ -24,11 +25,11 @@ extern BNFSFile* stderr __attribute__((alias("bn_stderr")));
 
 extern "C" int bnfs_remove(const char* path) {
   if (path == nullptr) {
-    bn_errno = 22;
+    bn_errno = BN_EINVAL;
     return -1;
   }
   if (bn_host_file_remove(path) == 0) {
-    bn_errno = 5;
+    bn_errno = BN_EIO;
     return -1;
   }
   return 0;
@@ -36,22 +37,22 @@ extern "C" int bnfs_remove(const char* path) {
 
 extern "C" int bnfs_rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) {
-    bn_errno = 22;
+    bn_errno = BN_EINVAL;
     return -1;
   }
   HostFileInfo info = {};
   if (bn_host_file_lookup(from, &info) == 0) {
-    bn_errno = 2;
+    bn_errno = BN_ENOENT;
     return -1;
   }
   // Storing a file onto its own name and then removing that name would lose it.
   if (bn_strcmp(from, to) == 0) return 0;
   if (bn_host_file_store(to, bn_host_pointer(info.address), info.size) == 0) {
-    bn_errno = 5;
+    bn_errno = BN_EIO;
     return -1;
   }
   if (bn_host_file_remove(from) == 0) {
-    bn_errno = 5;  // the content now exists under both names
+    bn_errno = BN_EIO;  // the content now exists under both names
     return -1;
   }
   return 0;

@@ -1,16 +1,17 @@
+#include "crt/errno.h"
 #include "crt/string.h"
 
-// The error codes of the file layer and their texts.
+// The texts of the error codes the library sets.
 extern "C" const char* bn_strerror(int code) {
   switch (code) {
     case 0: return "ok";
-    case 2: return "no such file";
-    case 5: return "i/o error";
-    case 9: return "bad file descriptor";
-    case 12: return "out of memory";
-    case 13: return "permission denied";
-    case 17: return "file exists";
-    case 22: return "invalid argument";
+    case BN_ENOENT: return "no such file";
+    case BN_EIO: return "i/o error";
+    case BN_EBADF: return "bad file descriptor";
+    case BN_ENOMEM: return "out of memory";
+    case BN_EACCES: return "permission denied";
+    case BN_EEXIST: return "file exists";
+    case BN_EINVAL: return "invalid argument";
     default: return "error";
   }
 }

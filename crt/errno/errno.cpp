@@ -1,0 +1,5 @@
+#include "crt/errno.h"
+
+extern "C" {
+int bn_errno = 0;
+}
