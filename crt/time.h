@@ -14,17 +14,9 @@ typedef long bn_clock_t;
 // As the C library on Linux, so a program's arithmetic on clock values reads the same.
 #define BN_CLOCKS_PER_SEC 1000000L
 
-// struct tm of the C headers, field for field.
+// struct tm of the C headers: the same fields, from the same file.
 struct bn_tm {
-  int tm_sec;    // 0..60
-  int tm_min;    // 0..59
-  int tm_hour;   // 0..23
-  int tm_mday;   // 1..31
-  int tm_mon;    // 0..11
-  int tm_year;   // years since 1900
-  int tm_wday;   // 0..6, Sunday 0
-  int tm_yday;   // 0..365
-  int tm_isdst;  // always 0 here: UTC has no summer time
+#include "crt/include/_bn_tm_fields.h"
 };
 
 // Each call returns the number of earlier calls.

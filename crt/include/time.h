@@ -9,15 +9,7 @@ typedef long clock_t;
 #define CLOCKS_PER_SEC ((clock_t)1000000)
 
 struct tm {
-  int tm_sec;
-  int tm_min;
-  int tm_hour;
-  int tm_mday;
-  int tm_mon;
-  int tm_year;
-  int tm_wday;
-  int tm_yday;
-  int tm_isdst;
+#include "_bn_tm_fields.h"
 };
 
 __BN_BEGIN_DECLS

@@ -178,7 +178,9 @@ TEST_F(CrtTime, GmtimeMatchesTheCLibrary) {
 
 TEST_F(CrtTime, MktimeNormalisesAsTheCLibrary) {
   std::mt19937_64 rng(7);
-  auto field = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint64_t>(int64_t(hi) - lo + 1)); };
+  auto field = [&](int lo, int hi) {
+    return static_cast<int>(lo + static_cast<int64_t>(rng() % static_cast<uint64_t>(int64_t(hi) - lo + 1)));
+  };
   for (int i = 0; i < 300000; i++) {
     bn_tm mine = {field(-1000000, 1000000), field(-100000, 100000), field(-10000, 10000), field(-5000, 5000),
                   field(-500, 500), field(-1899, 8099), field(-10, 10), field(-1000, 1000), field(-1, 0)};
