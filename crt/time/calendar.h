@@ -6,6 +6,7 @@
 namespace bn::calendar {
 
 const int64_t kSecondsPerDay = 86400;
+const int64_t kYearBase = 1900;  // tm_year counts from here
 
 // Floor division and the matching remainder (0 <= r < d), for negative values too.
 inline int64_t floor_div(int64_t n, int64_t d) { return n / d - (n % d < 0 ? 1 : 0); }

@@ -11,7 +11,6 @@ namespace {
 
 bn_tm gStaticTm;
 
-const int64_t kYearBase = 1900;
 
 // The record of a time whose tm_year fits an int; false otherwise.
 bool break_down(bn_time_t t, bn_tm* out) {

@@ -12,7 +12,6 @@ namespace {
 const char* const kWeekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
-const int64_t kYearBase = 1900;
 
 // Output into the caller's buffer; once a byte does not fit (the terminator's place kept)
 // nothing more is written and the result is 0.
@@ -22,32 +21,39 @@ struct Out {
   size_t length;
   bool full;
 
-  void put(char c) {
-    if (full || length + 1 >= size) {
-      full = true;
-      return;
-    }
-    buffer[length++] = c;
-  }
-  void put_text(const char* s, size_t n) {
-    for (size_t i = 0; i < n; i++) put(s[i]);
-  }
+  void put(char c);
+  void put_text(const char* s, size_t n);
   void put_text(const char* s) { put_text(s, bn_strlen(s)); }
   // value in at least `digits` characters, padded with `pad` after the sign.
-  void put_number(int64_t value, int digits, char pad) {
-    char text[24];
-    int n = 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-      text[n++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    int width = n + (value < 0 ? 1 : 0);
-    if (value < 0) put('-');
-    for (; width < digits; width++) put(pad);
-    while (n > 0) put(text[--n]);
-  }
+  void put_number(int64_t value, int digits, char pad);
 };
+
+// Out of line: called from every conversion, where inlined copies would only add size.
+__attribute__((noinline)) void Out::put(char c) {
+  if (full || length + 1 >= size) {
+    full = true;
+    return;
+  }
+  buffer[length++] = c;
+}
+
+__attribute__((noinline)) void Out::put_text(const char* s, size_t n) {
+  for (size_t i = 0; i < n; i++) put(s[i]);
+}
+
+__attribute__((noinline)) void Out::put_number(int64_t value, int digits, char pad) {
+  char text[24];
+  int n = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    text[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  int width = n + (value < 0 ? 1 : 0);
+  if (value < 0) put('-');
+  for (; width < digits; width++) put(pad);
+  while (n > 0) put(text[--n]);
+}
 
 // Names in the C locale; a field out of range has no name.
 const char* name_of(int index, const char* const* names, int count) {
