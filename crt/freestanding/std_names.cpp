@@ -7,7 +7,6 @@
 #include <new>
 
 #include "crt/alloc.h"
-#include "crt/format.h"
 #include "crt/misc.h"
 #include "crt/string.h"
 
@@ -34,17 +33,6 @@ char* strcpy(char* dst, const char* src) { return bn_strcpy(dst, src); }
 char* strncpy(char* dst, const char* src, size_t n) { return bn_strncpy(dst, src, n); }
 char* strcat(char* dst, const char* src) { return bn_strcat(dst, src); }
 char* strerror(int code) { return const_cast<char*>(bn_strerror(code)); }
-
-int vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
-  return bn_vsnprintf(buffer, size, format, args);
-}
-int snprintf(char* buffer, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = bn_vsnprintf(buffer, size, format, args);
-  va_end(args);
-  return n;
-}
 
 long clock(void) { return bn_clock(); }
 int64_t time(int64_t* t) { return bn_time(t); }

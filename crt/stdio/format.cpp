@@ -65,11 +65,16 @@ const char kLowerDigits[] = "0123456789abcdef";
 const char kUpperDigits[] = "0123456789ABCDEF";
 
 // Writes the digits of v backwards, ending just before `end`; returns how many.
+// Base 10 divides by multiplying (what the compiler does at -O2, but not at -Os); bases 8 and
+// 16 shift.
 size_t to_digits(uint64_t v, unsigned base, const char* alphabet, char* end) {
   size_t n = 0;
+  int shift = base == 16 ? 4 : 3;
   do {
-    *--end = alphabet[v % base];
-    v /= base;
+    uint64_t q = base == 10 ? static_cast<uint64_t>((static_cast<unsigned __int128>(v) * 0xcccccccccccccccdu) >> 67)
+                            : v >> shift;
+    *--end = alphabet[v - q * base];
+    v = q;
     n++;
   } while (v != 0);
   return n;

@@ -10,7 +10,15 @@ namespace bn::fmt {
 namespace {
 
 constexpr uint32_t kChunkBase = 1000000000;  // a chunk holds 9 decimal digits
-constexpr uint32_t kTopPlace = 100000000;    // place value of a chunk's first digit
+// The place value of each digit of a chunk.
+constexpr uint32_t kPlace[9] = {100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+
+// Divisions by constants written as the multiplications the compiler makes of them at -O2:
+// at -Os it would divide, several times slower. Exact for t < 2^62 and for every c.
+uint64_t div_chunk_base(uint64_t t) {
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(t) * 0x89705f4136b4a598u) >> 93);
+}
+uint32_t div10(uint32_t c) { return static_cast<uint32_t>((static_cast<uint64_t>(c) * 0xcccccccdu) >> 35); }
 
 // Room for the longer part of any value: the integer part of a long double below 2^16384 has
 // 4933 digits (549 chunks); a fraction reaches down to 2^-16445 (516 words) beside an integer
@@ -30,9 +38,9 @@ class DecimalDigits {
       left -= s;
       uint64_t carry = 0;
       for (int i = 0; i < int_len_; i++) {
-        uint64_t t = (static_cast<uint64_t>(w_[i]) << s) + carry;
-        w_[i] = static_cast<uint32_t>(t % kChunkBase);
-        carry = t / kChunkBase;
+        uint64_t t = (static_cast<uint64_t>(w_[i]) << s) + carry;  // below 2^62
+        carry = div_chunk_base(t);
+        w_[i] = static_cast<uint32_t>(t - carry * kChunkBase);
       }
       for (; carry != 0; carry /= kChunkBase) w_[int_len_++] = static_cast<uint32_t>(carry % kChunkBase);
     }
@@ -44,25 +52,27 @@ class DecimalDigits {
 
   // Back to the first digit: the fraction is rebuilt, the integer chunks are read again.
   void rewind() {
+    if (fresh_) return;
+    fresh_ = true;
     set_fraction();
     next_chunk_ = int_len_;
-    chunk_ = place_ = 0;
     exponent_ = int_len_ > 0 ? 9 * int_len_ - 1 : -1;
     while (load_chunk() && chunk_ == 0) exponent_ -= 9;  // only fraction chunks can be 0 here
     if (chunk_ == 0) {
       exponent_ = 0;
       return;
     }
-    for (; place_ > chunk_; place_ /= 10) exponent_--;
+    for (; digit_[used_] == 0; used_++) exponent_--;
   }
 
   // The next digit; 0 for every digit past the end.
   int next() {
-    if (place_ == 0 && !load_chunk()) return 0;
-    uint32_t d = chunk_ / place_;
-    chunk_ %= place_;
-    place_ /= 10;
-    return static_cast<int>(d);
+    fresh_ = false;
+    if (used_ == 9 && !load_chunk()) return 0;
+    int d = digit_[used_];
+    chunk_ -= static_cast<uint32_t>(d) * kPlace[used_];
+    used_++;
+    return d;
   }
 
   // A quick test that every digit still to come is 0 (false for zero chunks still to read).
@@ -99,13 +109,13 @@ class DecimalDigits {
 
   // The next 9 digits: the next integer chunk, or the fraction times 1e9 less its integer part.
   bool load_chunk() {
-    place_ = kTopPlace;
     if (next_chunk_ > 0) {
-      chunk_ = w_[--next_chunk_];
+      set_chunk(w_[--next_chunk_]);
       return true;
     }
     if (frac_lo_ == frac_hi_) {
-      place_ = chunk_ = 0;
+      chunk_ = 0;
+      used_ = 9;
       return false;
     }
     uint64_t carry = 0;
@@ -119,8 +129,19 @@ class DecimalDigits {
       carry = 0;
     }
     while (frac_lo_ < frac_hi_ && w_[frac_lo_] == 0) frac_lo_++;
-    chunk_ = static_cast<uint32_t>(carry);
+    set_chunk(static_cast<uint32_t>(carry));
     return true;
+  }
+
+  // Splits the chunk into its digits once, so reading a digit needs no division.
+  void set_chunk(uint32_t c) {
+    chunk_ = c;
+    for (int i = 8; i >= 0; i--) {
+      uint32_t q = div10(c);
+      digit_[i] = static_cast<uint8_t>(c - q * 10);
+      c = q;
+    }
+    used_ = 0;
   }
 
   uint64_t m_;
@@ -131,19 +152,27 @@ class DecimalDigits {
   int frac_lo_ = 0;     // the fraction's words that may be non-zero: w_[frac_lo_, frac_hi_),
   int frac_hi_ = 0;     // in a fraction of w_[int_len_, frac_end_)
   int frac_end_ = 0;
-  uint32_t chunk_ = 0;  // digits of the current chunk not yet read
-  uint32_t place_ = 0;  // place value of the next of them; 0 when the chunk is used up
+  uint32_t chunk_ = 0;  // the value of the current chunk's digits not yet read
+  uint8_t digit_[9];    // the current chunk's digits
+  int used_ = 9;        // digits of it already read
+  bool fresh_ = false;  // no digit read since the last rewind
   int exponent_ = 0;
 };
 
 // The outcome of rounding a run of digits: whether the last one goes up, and where the last
 // digit that is not 9 (source index) and the last that is not 0 (result index) lie.
+// A run of up to kKept digits is kept while it is rounded, so it is written without being
+// generated again (the usual case: Lua's "%.14g" and "%.17g"); longer ones are generated twice.
+constexpr int64_t kKept = 40;
+
 struct Rounded {
   int64_t digits;  // digits of the result: the run, and one more when a carry ran out of it
   bool up;
   bool carry;  // every digit was 9 and went up: the result is 1 followed by zeros
   int64_t last_non9;
   int64_t last_nonzero;  // -1 when all are 0
+  int64_t kept;          // digits of the run in `digit`, when the whole run is there
+  char digit[kKept];
 };
 
 // Rounds the digits at the powers of ten start, start - 1, ..., start - count + 1 (those above
@@ -151,10 +180,12 @@ struct Rounded {
 Rounded round_at(DecimalDigits& dd, int64_t start, int64_t count) {
   dd.rewind();
   int64_t k = dd.exponent();
-  Rounded r{count, false, false, -1, -1};
+  Rounded r{count, false, false, -1, -1, 0, {}};
   int last = 0;
   for (int64_t i = 0; i < count; i++) {
     int d = start - i > k ? 0 : dd.next();
+    if (i < kKept) r.digit[i] = static_cast<char>('0' + d);
+    r.kept = count <= kKept ? i + 1 : 0;
     if (d != 9) r.last_non9 = i;
     if (d != 0) r.last_nonzero = i;
     last = d;
@@ -229,17 +260,19 @@ void put_digits(Sink& sink, DecimalDigits& dd, int64_t start, const Rounded& r, 
     out.digit('1');
     i = 1;
   } else {
-    dd.rewind();
+    bool kept = r.kept > 0;  // digits past r.kept are then zeros
+    if (!kept) dd.rewind();
     int64_t k = dd.exponent();
     int64_t source_end = r.up ? r.last_non9 + 1 : shown;  // digits after the one raised are 0
     if (source_end > shown) source_end = shown;
+    if (kept && source_end > r.kept) source_end = r.kept;
     while (i < source_end) {
       int64_t position = start - i;
-      int d = position > k ? 0 : dd.next();
+      int d = kept ? r.digit[i] - '0' : position > k ? 0 : dd.next();
       if (r.up && i == r.last_non9) d++;
       out.digit(static_cast<char>('0' + d));
       i++;
-      if (position <= k && dd.done()) break;
+      if (!kept && position <= k && dd.done()) break;
     }
   }
   out.zeros(shown - i);
@@ -288,6 +321,13 @@ void put_decimal(Sink& sink, const Spec& spec, const char* sign, size_t sign_len
       r.digits += shift;
       r.last_non9 += shift;
       if (r.last_nonzero >= 0) r.last_nonzero += shift;
+      if (r.kept > 0 && r.digits <= kKept) {
+        bn_memmove(r.digit + shift, r.digit, static_cast<size_t>(r.kept));
+        bn_memset(r.digit, '0', static_cast<size_t>(shift));
+        r.kept += shift;
+      } else {
+        r.kept = 0;
+      }
     }
   } else {
     r = round_at(dd, start, e_style ? precision + 1 : start + precision + 1);
