@@ -189,15 +189,7 @@ uint64_t round_exact(const Digits& d, const Estimate& est, bool& range_error) {
     if (inexact && compare_exact(d, (static_cast<uint64_t>(1) << 54) - 1, -1076) < 0) range_error = true;
     return r;  // 2^52 is DBL_MIN itself
   }
-  if ((r >> 53) != 0) {
-    r >>= 1;
-    ulp++;
-  }
-  if (ulp + 52 > 1023) {
-    range_error = true;
-    return kInfinityBits;
-  }
-  return static_cast<uint64_t>(ulp + 1075) << 52 | (r & kFractionMask);
+  return pack_normal(r, ulp, range_error);
 }
 
 uint64_t to_double(const Digits& d, bool& range_error) {

@@ -16,6 +16,20 @@ constexpr uint64_t kInfinityBits = 0x7ff0000000000000u;
 constexpr uint64_t kQuietNanBits = 0x7ff8000000000000u;
 constexpr uint64_t kFractionMask = (static_cast<uint64_t>(1) << 52) - 1;
 
+// The bits of the normal double mant × 2^ulp, mant a rounded 53-bit significand that may have
+// carried to 2^53; infinity with a range error beyond DBL_MAX.
+inline uint64_t pack_normal(uint64_t mant, int64_t ulp, bool& range_error) {
+  if ((mant >> 53) != 0) {
+    mant >>= 1;
+    ulp++;
+  }
+  if (ulp + 52 > 1023) {
+    range_error = true;
+    return kInfinityBits;
+  }
+  return static_cast<uint64_t>(ulp + 1075) << 52 | (mant & kFractionMask);
+}
+
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The binary exponent of a hex float or the power of ten of a decimal one, read with

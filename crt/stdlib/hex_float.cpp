@@ -40,15 +40,7 @@ uint64_t round_binary(uint64_t m, bool sticky, int64_t e2, bool& range_error) {
     if (inexact && !reaches_min) range_error = true;
     return mant;  // 2^52 is DBL_MIN itself
   }
-  if ((mant >> 53) != 0) {
-    mant >>= 1;
-    ulp++;
-  }
-  if (ulp + 52 > 1023) {
-    range_error = true;
-    return kInfinityBits;
-  }
-  return (static_cast<uint64_t>(ulp + 1075) << 52) | (mant & kFractionMask);
+  return pack_normal(mant, ulp, range_error);
 }
 
 }  // namespace

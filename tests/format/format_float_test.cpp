@@ -60,6 +60,15 @@ bool glibc_alt_g_carry(const RandomDirective& d, double v) {
   return x == p && k == p - 1;
 }
 
+template <typename T>
+void check_same(Tally& tally, const std::string& f, const Output& a, const Output& b, T v) {
+  tally.compared++;
+  if (!(a == b)) {
+    tally.differ++;
+    ADD_FAILURE() << f << " of " << std::hexfloat << v << ": " << a << " != " << b;
+  }
+}
+
 void compare_double(Tally& tally, const RandomDirective& d, double v) {
   std::string f = directive(d.flags, d.width, d.precision, false, d.conv);
   std::string expect_format = f;
@@ -67,13 +76,7 @@ void compare_double(Tally& tally, const RandomDirective& d, double v) {
     int p = d.precision < 0 ? 6 : d.precision == 0 ? 1 : d.precision;
     expect_format = directive(d.flags, d.width, p - 1, false, d.conv == 'g' ? 'e' : 'E');
   }
-  Output a = ours(f.c_str(), v);
-  Output b = glibc(expect_format.c_str(), v);
-  tally.compared++;
-  if (!(a == b)) {
-    tally.differ++;
-    ADD_FAILURE() << f << " of " << std::hexfloat << v << ": " << a << " != " << b;
-  }
+  check_same(tally, f, ours(f.c_str(), v), glibc(expect_format.c_str(), v), v);
 }
 
 TEST(FormatFloat, EdgeValuesEveryConversion) {
@@ -156,13 +159,7 @@ long double long_double_from(uint64_t mantissa, uint16_t sign_exponent) {
 
 void compare_long_double(Tally& tally, const RandomDirective& d, long double v) {
   std::string f = directive(d.flags, d.width, d.precision, true, d.conv);
-  Output a = ours(f.c_str(), v);
-  Output b = glibc(f.c_str(), v);
-  tally.compared++;
-  if (!(a == b)) {
-    tally.differ++;
-    ADD_FAILURE() << f << " of " << std::hexfloat << v << ": " << a << " != " << b;
-  }
+  check_same(tally, f, ours(f.c_str(), v), glibc(f.c_str(), v), v);
 }
 
 TEST(FormatFloat, LongDoubles) {
