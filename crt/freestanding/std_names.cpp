@@ -1,29 +1,11 @@
-// The standard names the freestanding archive exports, on top of the library's prefixed ones.
-// Built only for the boot host: in the hosted build these would replace the C library's. The
-// other families have files of their own beside this one (string_names.cpp, ...).
-#include <stdarg.h>
+// Operator new and delete for the freestanding archive, on top of the library's allocation
+// entry points. Built only for the boot host: in the hosted build these would replace the C++
+// library's. The C families have files of their own beside this one (string_names.cpp, ...).
 #include <stddef.h>
-#include <stdint.h>
 
 #include <new>
 
 #include "crt/alloc.h"
-#include "crt/format.h"
-
-extern "C" {
-
-int vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
-  return bn_vsnprintf(buffer, size, format, args);
-}
-int snprintf(char* buffer, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = bn_vsnprintf(buffer, size, format, args);
-  va_end(args);
-  return n;
-}
-
-}  // extern "C"
 
 void* operator new(size_t size) { return bn_operator_new(size); }
 void* operator new[](size_t size) { return bn_operator_new(size); }
