@@ -10,6 +10,6 @@ double bn_atan(double x) {
     return is_nan(x) ? x + x : with_sign(kPiOver2Hi, sign_bit(x));
   }
   if (ax < 0x1p-27) return x;  // atan(x) = x - x^3/3 + ...: within half an ulp of x
-  Dd a = ax <= 1 ? atan_dd({ax, 0}) : atan_ratio({ax, 0}, {1, 0});
+  Dd a = atan_ratio({ax, 0}, {1, 0});
   return with_sign(a.hi + a.lo, sign_bit(x));
 }

@@ -1,5 +1,5 @@
 // The arctangent core: atan(a) = atan(c) + atan(t), c = i/16 the nearest 16th to a and
-// t = (a - c)/(1 + a c), |t| <= 1/32, from its Taylor series.
+// t = (a - c)/(1 + a c), |t| <= 1/32 (a hair more), from its Taylor series.
 #include "crt/math/kernels.h"
 
 namespace bn::math {
@@ -16,33 +16,33 @@ const double kAtanTable[16][2] = {
     {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56}, {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
 };
 
-Dd atan_dd(Dd a) {
-  int i = static_cast<int>(a.hi * 16 + 0.5);
-  Dd t = a;
-  Dd base = {0, 0};
-  if (i > 0) {
-    double c = i * (1.0 / 16);
-    Dd num = two_sum(a.hi - c, a.lo);  // a.hi - c is exact: they are within a factor of 2
-    Dd p = two_prod(a.hi, c);
-    Dd den = fast_two_sum(1.0, p.hi);
-    den = fast_two_sum(den.hi, den.lo + (p.lo + a.lo * c));
-    t = dd_div(num, den);
-    base = {kAtanTable[i - 1][0], kAtanTable[i - 1][1]};
+Dd atan_ratio(Dd y, Dd x) {
+  // atan(y/x) = pi/2 - atan(x/y) when y > x; then with a = y/x in [0, 1] and c = i/16 the
+  // nearest 16th, atan(a) = atan(c) + atan(t), t = (a - c)/(1 + a c) = (y - c x)/(x + c y):
+  // one division, and y - c x loses nothing (c x is exact in two parts, its high part within
+  // a factor of 2 of y).
+  bool steep = y.hi > x.hi;
+  if (steep) {
+    Dd s = y;
+    y = x;
+    x = s;
   }
+  int i = static_cast<int>(y.hi / x.hi * 16 + 0.5);
+  double c = i * (1.0 / 16);
+  Dd cx = two_prod(c, x.hi), cy = two_prod(c, y.hi);
+  Dd num = two_sum(y.hi - cx.hi, (y.lo - cx.lo) - c * x.lo);
+  Dd den = two_sum(x.hi, cy.hi);
+  den = fast_two_sum(den.hi, den.lo + (cy.lo + x.lo + c * y.lo));
+  Dd t = dd_div(num, den);
   // atan(t) = t - t^3/3 + ... + t^13/13; the next term is below 2^-74 of t.
   double z = t.hi * t.hi;
   double tail = t.hi * z *
                 (-1.0 / 3 + z * (1.0 / 5 + z * (-1.0 / 7 + z * (1.0 / 9 + z * (-1.0 / 11 + z * (1.0 / 13))))));
+  Dd base = i > 0 ? Dd{kAtanTable[i - 1][0], kAtanTable[i - 1][1]} : Dd{0, 0};
   Dd s = two_sum(base.hi, t.hi);
-  s.lo += base.lo + t.lo + tail;
-  return fast_two_sum(s.hi, s.lo);
-}
-
-Dd atan_ratio(Dd y, Dd x) {
-  bool steep = y.hi > x.hi;  // then atan(y/x) = pi/2 - atan(x/y)
-  Dd a = atan_dd(steep ? dd_div(x, y) : dd_div(y, x));
+  Dd a = fast_two_sum(s.hi, s.lo + (base.lo + t.lo + tail));
   if (!steep) return a;
-  Dd s = two_sum(kPiOver2Hi, -a.hi);
+  s = two_sum(kPiOver2Hi, -a.hi);
   return fast_two_sum(s.hi, s.lo + (kPiOver2Lo - a.lo));
 }
 

@@ -63,12 +63,14 @@ inline Dd dd_mul(Dd a, Dd b) {
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-// a / b; b.hi nonzero.
+// a / b; b.hi nonzero. One division: the quotient from the reciprocal is off by an ulp at
+// most, and the exact remainder corrects it.
 inline Dd dd_div(Dd a, Dd b) {
-  double q = a.hi / b.hi;
+  double inv = 1 / b.hi;
+  double q = a.hi * inv;
   Dd p = dd_mul_d(b, q);
   double r = ((a.hi - p.hi) - p.lo) + a.lo;  // a.hi - p.hi is exact: they agree to 50 bits
-  return fast_two_sum(q, r / b.hi);
+  return fast_two_sum(q, r * inv);
 }
 
 // sqrt(a); a.hi >= 0.

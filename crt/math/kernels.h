@@ -73,8 +73,6 @@ Dd cos_dd(Dd r);
 // |r| <= pi/4 + 2^-20.
 Dd odd_taylor(Dd r, double sigma);
 
-// atan(a) for 0 <= a <= 1 (a hair more is fine).
-Dd atan_dd(Dd a);
 // atan(y / x) in [0, pi/2] for y, x >= 0, not both zero, each zero or in [2^-70, 2^3].
 Dd atan_ratio(Dd y, Dd x);
 // pi - a, for a in [0, pi].

@@ -18,7 +18,8 @@ Dd odd_taylor(Dd r, double sigma) {
   Dd z2 = two_prod(rh, rh);
   double w = sigma * z2.hi;
   Dd cube = dd_mul_d(z2, rh);
-  Dd third = dd_mul_d(dd_mul(cube, kSixth), sigma);
+  Dd third = dd_mul(cube, kSixth);
+  if (sigma < 0) third = dd_neg(third);
   double tail = cube.hi * z2.hi *
                 (1.0 / 120 + w * (1.0 / 5040 + w * (1.0 / 362880 + w * (1.0 / 39916800 +
                 w * (1.0 / 6227020800 + w * (1.0 / 1307674368000 + w * (1.0 / 355687428096000 +
