@@ -4,13 +4,8 @@
 using namespace bn::math;
 
 double bn_exp2(double x) {
-  // Beyond 1076 in magnitude the result is surely an infinity or zero.
-  if (!(abs_of(x) < 1076)) {
-    if (is_nan(x)) return x + x;
-    if (is_inf(x)) return x > 0 ? x : 0.0;
-    return x > 0 ? range_infinity(false) : range_zero(false);
-  }
-  if (abs_of(x) < 0x1p-54) return 1.0 + x;  // 2^x = 1 + x ln2 + ...: within half an ulp of 1
+  double special;
+  if (exp_special_case(x, 1076, &special)) return special;
   // x = k/32 + f exactly (|f| <= 1/64), then f ln2 in double-double.
   double kd = round_to_integer(x * 32);
   double f = x - kd * (1.0 / 32);

@@ -36,6 +36,21 @@ ScaledDd exp_dd(double hi, double lo);
 ScaledDd exp_reduced(int k, Dd r);
 // exp(x) as one double-double, for |x| < 64.
 Dd exp_moderate(double x);
+// The arguments exp and exp2 answer without the core: NaN, the infinities, |x| >= limit
+// (beyond which the result surely overflows or underflows) and |x| < 2^-54 (the result
+// within half an ulp of 1). True when x is one, with the result in *result.
+inline bool exp_special_case(double x, double limit, double* result) {
+  double ax = abs_of(x);
+  if (ax < 0x1p-54) {
+    *result = 1.0 + x;
+    return true;
+  }
+  if (ax < limit) return false;
+  if (is_nan(x)) *result = x + x;
+  else if (is_inf(x)) *result = x > 0 ? x : 0.0;
+  else *result = x > 0 ? range_infinity(false) : range_zero(false);
+  return true;
+}
 
 // RN((v.hi + v.lo) * 2^e) for |v.hi| in [0.5, 4): rounded once also when the result is
 // subnormal; an infinity on overflow and a zero on underflow, both with BN_ERANGE.
@@ -66,9 +81,13 @@ int reduce_half_pi(double x, Dd* r);
 int reduce_half_pi_medium(double ax, Dd* r);
 int reduce_half_pi_huge(double ax, Dd* r);
 
-// sin and cos of |r| <= pi/4 + 2^-20.
+// sin and cos of |r| <= pi/4 + 2^-20, and sin(r + n pi/2) from them.
 Dd sin_dd(Dd r);
 Dd cos_dd(Dd r);
+inline Dd sin_of_quadrant(int n, Dd r) {
+  Dd s = n & 1 ? cos_dd(r) : sin_dd(r);
+  return n & 2 ? dd_neg(s) : s;
+}
 // r + sigma r^3/3! + r^5/5! + sigma r^7/7! + ...: sin(r) for sigma = -1, sinh(r) for +1;
 // |r| <= pi/4 + 2^-20.
 Dd odd_taylor(Dd r, double sigma);

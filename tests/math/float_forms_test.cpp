@@ -2,7 +2,6 @@
 // of MPFR's value over random floats, and float overflow and underflow reported as ERANGE.
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,6 @@
 namespace {
 
 using namespace mathtest;
-
-float float_from_bits(uint32_t b) {
-  float f;
-  std::memcpy(&f, &b, sizeof f);
-  return f;
-}
-
-uint32_t float_bits(float f) {
-  uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
 
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || float_bits(a) == float_bits(b); }
 

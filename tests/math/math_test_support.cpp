@@ -31,6 +31,18 @@ double from_bits(uint64_t b) {
   return x;
 }
 
+uint32_t float_bits(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+float float_from_bits(uint32_t b) {
+  float x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
 double bits_between(Rng& rng, double lo, double hi) {
   uint64_t a = bits_of(lo), b = bits_of(hi);
   return from_bits(a + rng.bits() % (b - a + 1));

@@ -31,6 +31,8 @@ class Rng {
 
 uint64_t bits_of(double x);
 double from_bits(uint64_t b);
+uint32_t float_bits(float x);
+float float_from_bits(uint32_t b);
 // Doubles between lo and hi (0 <= lo <= hi) uniform in their bit patterns: log-uniform in
 // magnitude, every binade alike.
 double bits_between(Rng& rng, double lo, double hi);
