@@ -20,16 +20,22 @@ double relative_gap(Dd a, Dd b) {
   return std::fabs(d) / std::fabs(b.hi);
 }
 
-// Below 2^30 the reductions must agree: the same quadrant and r to 2^-100 of itself.
+// Below 2^30 the reductions must agree: the same quadrant, and r to 2^-100 of itself, or to
+// 2^-85 where x lies within a few ulps of a multiple of pi/2 and r is 2^-50 of x.
 TEST(Kernels, TrigReductionsAgreeBelow2To30) {
   Rng rng(11);
+  const long double half_pi = 3.14159265358979323846264338327950288L / 2;
   for (int64_t i = 0; i < scaled(200000); i++) {
+    bool near = i % 2;
     double x = bits_between(rng, 0x1p-10, 0x1.fffffffffffffp+29);
+    if (near) x = ulps_away(static_cast<double>(std::floor(x / 2) * half_pi), rng.between(-2, 2));
+    if (x < 0x1p-10) continue;
     Dd medium, huge;
     int nm = bn::math::reduce_half_pi_medium(x, &medium);
     int nh = bn::math::reduce_half_pi_huge(x, &huge);
     ASSERT_EQ(nm, nh) << hex(x);
-    ASSERT_LE(relative_gap(medium, huge), 0x1p-100) << hex(x) << ": " << hex(medium.hi) << " " << hex(huge.hi);
+    ASSERT_LE(relative_gap(medium, huge), near ? 0x1p-85 : 0x1p-100)
+        << hex(x) << ": " << hex(medium.hi) << " " << hex(huge.hi);
   }
 }
 
