@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/backing.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -74,6 +75,10 @@ bool xcf_parse_level(const uint8_t* data, size_t size, const XcfImageInfo& info,
 inline uint64_t xcf_tile_span_end(uint64_t offset, uint64_t next, uint64_t size) {
   return next > offset && next < size ? next : size;
 }
+
+// Bytes a file may make the reader read more than once, in all: about 64 KiB, so that whatever
+// they name decodes to at most 64 MiB (kUnprovenBytes) beyond what the file itself holds.
+const uint64_t kXcfRereadSlack = kUnprovenBytes / kDeflateMaxExpansion;
 
 // Checked before the canvas is sized (xcf_bounds.cpp): every listed layer parses, every painted
 // layer (visible, opacity above 0) has its level, its tile table and tile data able to fill

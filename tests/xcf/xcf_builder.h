@@ -52,6 +52,7 @@ struct File {
   std::vector<Prop> image_props;  // written before the compression property
   uint32_t image_end_length = 0;
   std::vector<Layer> layers;
+  std::vector<size_t> list;       // the layer list as indices into layers; empty: each once, in order
   std::vector<uint8_t> trailer;   // bytes after the last tile (as GIMP's channels or masks)
 
   // Filled by build().
