@@ -40,7 +40,8 @@ void repair_crcs(std::vector<uint8_t>& file) {
 
 // An animated file's canvas (IHDR), and the file with every frame moved to the top left corner
 // of a canvas just large enough for the largest: each frame still lies on it and decodes alike.
-// When even that canvas is beyond the data, there is no such copy. A still image has no canvas
+// When even that canvas is beyond the data, there is no such copy; when one frame alone is, the
+// file cannot decode (each inflated byte makes at most one pixel). A still image has no canvas
 // of its own.
 bnfuzz::Canvas png_canvas(const uint8_t* data, size_t size) {
   bnfuzz::Canvas canvas;
@@ -49,17 +50,20 @@ bnfuzz::Canvas png_canvas(const uint8_t* data, size_t size) {
   const uint32_t kfcTL = bn::load_be32(reinterpret_cast<const uint8_t*>("fcTL"));
   if (size < 33 || bn::load_be32(data + 8) != 13 || bn::load_be32(data + 12) != kIHDR) return canvas;
   uint32_t width = 0, height = 0;
+  uint64_t largest = 0;
   each_chunk(file, [&](size_t pos, uint32_t n, uint32_t type) {
     if (type != kfcTL || n != 26) return;
     uint8_t* d = file.data() + pos + 8;
     width = std::max(width, bn::load_be32(d + 4));
     height = std::max(height, bn::load_be32(d + 8));
+    largest = std::max(largest, uint64_t(bn::load_be32(d + 4)) * bn::load_be32(d + 8));
     bn::store_be32(d + 12, 0);
     bn::store_be32(d + 16, 0);
     set_crc(file, pos, n);
   });
   if (width == 0) return canvas;
   canvas.bytes = bn::saturating_mul(uint64_t(bn::load_be32(data + 16)) * bn::load_be32(data + 20), 4);
+  canvas.undecodable = bn::saturating_mul(largest, 4) > bn::rgba_bytes_backed(size);
   if (uint64_t(width) * height * 4 > bn::rgba_bytes_backed(size)) return canvas;
   bn::store_be32(file.data() + 16, width);
   bn::store_be32(file.data() + 20, height);

@@ -39,10 +39,13 @@ inline uint64_t justified_request(size_t size, uint64_t pixels) {
 }
 
 // The canvas an input declares (bytes 0: none), and the input with the canvas shrunk so that
-// the same frames or layers still fit and decode alike.
+// the same frames or layers still fit and decode alike (empty when no such copy is within the
+// data's bounds); undecodable: the input cannot decode, whatever its data (a frame larger than
+// its bytes could ever fill).
 struct Canvas {
   uint64_t bytes = 0;
   std::vector<uint8_t> shrunk;
+  bool undecodable = false;
 };
 using CanvasOf = Canvas (*)(const uint8_t* data, size_t size);
 
@@ -84,7 +87,8 @@ inline bool check_reader(const char* name, Reader reader, const uint8_t* data, s
   }
   // The declared canvas was asked for: the file must decode, as its copy on a small canvas shows
   // (where the format allows one within the data's bounds).
-  if (!canvas.shrunk.empty() && !check_reader(name, reader, canvas.shrunk.data(), canvas.shrunk.size())) {
+  if (canvas.undecodable ||
+      (!canvas.shrunk.empty() && !check_reader(name, reader, canvas.shrunk.data(), canvas.shrunk.size()))) {
     fail(name, "a canvas beyond the data was sized for a file that does not decode");
   }
   return false;
