@@ -34,18 +34,10 @@ Layer solid_layer(uint32_t w, uint32_t h, std::vector<xcftest::Prop> props = {})
   return L;
 }
 
-File xcf_canvas(uint32_t w, uint32_t h, int compression = 1) {
-  File f;
-  f.width = w;
-  f.height = h;
-  f.compression = compression;
-  return f;
-}
-
 // One 1 x 1 layer whose hierarchy lies just past the end of the file: the file ends where the
 // hierarchy would begin.
 Bytes xcf_hierarchy_past_end(uint32_t w, uint32_t h) {
-  File f = xcf_canvas(w, h);
+  File f = xcftest::canvas(w, h);
   f.layers.push_back(solid_layer(1, 1));
   Bytes b = f.build();
   b.resize(f.places[0].hierarchy);
@@ -57,7 +49,7 @@ Bytes xcf_hierarchy_past_end(uint32_t w, uint32_t h) {
 // that size. The file is padded with zeros to pad_to bytes.
 Bytes xcf_level_naming_one_tile(uint32_t width, uint32_t height, uint32_t canvas_w, uint32_t canvas_h,
                                 bool grey = false, size_t pad_to = 0) {
-  File f = xcf_canvas(canvas_w, canvas_h);
+  File f = xcftest::canvas(canvas_w, canvas_h);
   Layer L = solid_layer(64, 64);
   if (grey) {
     L.type = 2;
@@ -85,7 +77,7 @@ Bytes xcf_level_naming_one_tile(uint32_t width, uint32_t height, uint32_t canvas
 // what it must spend is the layer record, the hierarchy (12 + 4 bytes read), the level (8 and
 // 4 a tile and terminator) and 4 bytes of RLE a tile.
 Bytes xcf_grey_level_at_the_bound() {
-  File probe = xcf_canvas(64, 64);
+  File probe = xcftest::canvas(64, 64);
   probe.layers.push_back(solid_layer(64, 64));
   probe.build();
   const uint64_t record = probe.places[0].hierarchy - probe.places[0].record;
@@ -100,7 +92,7 @@ Bytes xcf_grey_level_at_the_bound() {
 // hierarchy (12 + 4 bytes read), the level (8 and 4 a tile and terminator) and 4 bytes of RLE a
 // tile.
 Bytes xcf_stacked_layer_at_the_bound(uint32_t side) {
-  File f = xcf_canvas(side, side);
+  File f = xcftest::canvas(side, side);
   Layer L = solid_layer(side, side, {xcftest::prop_u32(6, 128)});
   L.type = 2;
   L.pixels.assign(size_t(side) * side, 0x80);
@@ -117,7 +109,7 @@ Bytes xcf_stacked_layer_at_the_bound(uint32_t side) {
 
 // count layer records of their own, each sharing the hierarchy of one side x side layer.
 Bytes xcf_layers_sharing_a_hierarchy(uint32_t side, size_t count) {
-  File f = xcf_canvas(side, side);
+  File f = xcftest::canvas(side, side);
   f.layers.push_back(solid_layer(side, side));
   for (size_t i = 1; i < count; i++) f.layers.push_back(solid_layer(1, 1));
   Bytes b = f.build();
@@ -132,7 +124,7 @@ Bytes xcf_layers_sharing_a_hierarchy(uint32_t side, size_t count) {
 
 // A hidden layer with a property list of entries 8 bytes each, named count times.
 Bytes xcf_long_properties_listed(size_t entries, size_t count) {
-  File f = xcf_canvas(64, 64);
+  File f = xcftest::canvas(64, 64);
   std::vector<xcftest::Prop> props(entries, xcftest::Prop{99, {}});
   props.push_back(xcftest::prop_u32(8, 0));
   f.layers.push_back(solid_layer(1, 1, props));
@@ -143,7 +135,7 @@ Bytes xcf_long_properties_listed(size_t entries, size_t count) {
 // A 1 x 1 zlib layer whose stream holds its 4 bytes after `empty` empty stored blocks, named
 // count times: every decode reads the whole stream for one pixel.
 Bytes xcf_padded_zlib_tile_listed(size_t empty, size_t count) {
-  File f = xcf_canvas(1, 1, 0);
+  File f = xcftest::canvas(1, 1, 0);
   f.layers.push_back(solid_layer(1, 1));
   f.list.assign(count, 0);
   Bytes b = f.build();
@@ -161,7 +153,7 @@ Bytes xcf_padded_zlib_tile_listed(size_t empty, size_t count) {
 
 // count distinct small layers, each of its own structure and tiles.
 Bytes xcf_distinct_layers(size_t count) {
-  File f = xcf_canvas(64, 64);
+  File f = xcftest::canvas(64, 64);
   for (size_t i = 0; i < count; i++) {
     Layer L = solid_layer(8, 8, {xcftest::prop_offsets(int32_t(i % 8) * 8, int32_t(i / 8 % 8) * 8)});
     f.layers.push_back(L);
@@ -171,7 +163,7 @@ Bytes xcf_distinct_layers(size_t count) {
 
 // A canvas of w x h around one 1 x 1 layer; damaged: its RLE tile makes two pixels of one.
 Bytes xcf_canvas_around_a_pixel(uint32_t w, uint32_t h, bool damaged) {
-  File f = xcf_canvas(w, h);
+  File f = xcftest::canvas(w, h);
   f.layers.push_back(solid_layer(1, 1));
   Bytes b = f.build();
   if (damaged) b[f.places[0].tiles[0]] = 1;
@@ -235,7 +227,7 @@ std::vector<Case> cases(bool full) {
   c.push_back({"xcf-canvas-2g-pixels-hierarchy-past-end", "xcf", xcf_hierarchy_past_end(65536, 32768), Outcome::Refused});
   c.push_back({"apng-frame-30000-little-data", "png", apng_frames_claiming(30000, 30000, 1, 4096), Outcome::Refused});
   {
-    File f = xcf_canvas(2048, 2048);
+    File f = xcftest::canvas(2048, 2048);
     f.layers.push_back(solid_layer(2048, 2048));
     f.list.assign(many, 0);
     c.push_back({"xcf-one-layer-listed-many-times", "xcf", f.build(), Outcome::Refused});

@@ -23,10 +23,7 @@ Layer solid(uint32_t w, uint32_t h, uint32_t type) {
 }
 
 File file_of(Layer L, int compression) {
-  File f;
-  f.width = L.width;
-  f.height = L.height;
-  f.compression = compression;
+  File f = canvas(L.width, L.height, compression);
   f.layers.push_back(std::move(L));
   return f;
 }

@@ -51,6 +51,14 @@ int version_number(const std::string& v) {
 
 }  // namespace
 
+File canvas(uint32_t w, uint32_t h, int compression) {
+  File f;
+  f.width = w;
+  f.height = h;
+  f.compression = compression;
+  return f;
+}
+
 uint32_t bytes_per_pixel(uint32_t type) {
   static const uint32_t k[6] = {3, 4, 1, 2, 1, 2};
   return type < 6 ? k[type] : 4;

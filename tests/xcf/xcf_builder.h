@@ -62,6 +62,9 @@ struct File {
   std::vector<uint8_t> build();
 };
 
+// An empty file of a w x h canvas whose tiles use the given compression.
+File canvas(uint32_t w, uint32_t h, int compression = 1);
+
 uint32_t bytes_per_pixel(uint32_t type);
 std::vector<uint8_t> rle_encode_tile(const std::vector<uint8_t>& tile, uint32_t pixel_count, uint32_t bpp);
 // zlib stream of the bytes (system zlib); empty when zlib is not linked.

@@ -34,14 +34,6 @@ Layer make_layer(uint32_t w, uint32_t h, uint32_t type, std::vector<uint8_t> pix
   return L;
 }
 
-File canvas(uint32_t w, uint32_t h, int compression = 1) {
-  File f;
-  f.width = w;
-  f.height = h;
-  f.compression = compression;
-  return f;
-}
-
 struct Loaded {
   bool ok = false;
   bn::png::Image image;
