@@ -41,7 +41,10 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::string mib(uint64_t bytes) {
   char s[32];
-  std::snprintf(s, sizeof s, "%.1f MiB", bytes / 1048576.0);
+  if (bytes < (1u << 20))
+    std::snprintf(s, sizeof s, "%.1f KiB", bytes / 1024.0);
+  else
+    std::snprintf(s, sizeof s, "%.1f MiB", bytes / 1048576.0);
   return s;
 }
 

@@ -93,7 +93,8 @@ bool decode_apng_squashed(const ParsedPng& parsed, const DecodeTables& tables, b
     // frames), but it is sized only once every frame has decoded, so that a small file with a
     // damaged frame costs no such canvas.
     if (canvas_size > rgba_bytes_backed(data) && !frames_decode(parsed, tables)) return false;
-    if (!out.try_resize(static_cast<size_t>(canvas_size))) return false;  // transparent black
+    if (!out.try_resize_for_overwrite(static_cast<size_t>(canvas_size))) return false;
+    bn_memset(out.data(), 0, static_cast<size_t>(canvas_size));  // transparent black
   } else {
     // The default image is the background: decoded at the canvas size, it is the canvas.
     if (!decode_png_frame(header, parsed.idat, tables, out)) return false;
