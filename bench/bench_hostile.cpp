@@ -6,7 +6,8 @@
 //
 //   bench_hostile                  the table
 //   bench_hostile --small          the same on the small forms the tests use
-//   bench_hostile --seeds DIR      writes the small forms of up to 32 KiB as fuzz seeds,
+//   bench_hostile --seeds DIR      writes the small forms of up to 32 KiB, and a PNG bomb of
+//                                  10^7 zeros, as fuzz seeds,
 //                                  DIR/<format>/hostile-<name>.<format>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,7 +109,10 @@ std::string tool_path(const char* argv0) {
 }
 
 int write_seeds(const std::string& dir) {
-  for (const hostile::Case& c : hostile::cases(false)) {
+  std::vector<hostile::Case> cases = hostile::cases(false);
+  const std::vector<uint8_t> bomb = hostile::png_bomb(10000000);
+  if (!bomb.empty()) cases.push_back({"png-bomb", "png", bomb, hostile::Outcome::Refused});
+  for (const hostile::Case& c : cases) {
     if (c.bytes.size() > (32u << 10)) continue;
     const std::string path = dir + "/" + c.format + "/hostile-" + c.name + "." + c.format;
     if (!write_file(path, c.bytes)) {
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
   bn::png::Inflater::fixed_distance_table();
 
   std::vector<hostile::Case> cases = hostile::cases(!small);
-  const std::vector<uint8_t> bomb = hostile::png_bomb(!small);
+  const std::vector<uint8_t> bomb = hostile::png_bomb(small ? 100000000 : 1000000000);
   if (!bomb.empty()) cases.push_back({"png-bomb", "png", bomb, hostile::Outcome::Refused});
 
   const std::string bnimg = tool_path(argv[0]);

@@ -266,9 +266,8 @@ std::vector<Case> cases(bool full) {
   return c;
 }
 
-std::vector<uint8_t> png_bomb(bool full) {
+std::vector<uint8_t> png_bomb(uint64_t zeros) {
 #ifdef BN_HAVE_ZLIB
-  const uint64_t zeros = full ? 1000000000ull : 100000000ull;
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (deflateInit(&z, 9) != Z_OK) return {};
@@ -293,7 +292,7 @@ std::vector<uint8_t> png_bomb(bool full) {
   deflateEnd(&z);
   return PngBuilder().ihdr(30000, 30000, 8, 6).chunk("IDAT", out).iend().bytes();
 #else
-  (void)full;
+  (void)zeros;
   return {};
 #endif
 }

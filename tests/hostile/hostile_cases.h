@@ -29,8 +29,8 @@ const uint64_t kCaseBudget = 1ull << 30;
 // same shapes made small, for tests and seeds.
 std::vector<Case> cases(bool full);
 
-// A still PNG of 30000 x 30000 RGBA whose one zlib stream inflates to zeros, far fewer than the
-// image needs: 10^9 of them in about 970 KB (full), or 10^8 in about 97 KB. Empty without zlib.
-std::vector<uint8_t> png_bomb(bool full);
+// A still PNG of 30000 x 30000 RGBA whose one zlib stream inflates to `zeros` zero bytes, far
+// fewer than the image needs: 10^9 of them take about 970 KB. Empty without zlib.
+std::vector<uint8_t> png_bomb(uint64_t zeros);
 
 }  // namespace hostile

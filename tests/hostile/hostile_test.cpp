@@ -73,7 +73,7 @@ TEST_F(Hostile, EveryCaseCostsNoMoreThanItsDataBacks) {
 // Disabled until the frame decoder checks that before inflating (it inflates the whole stream,
 // 10^8 bytes here, before it finds the stream short).
 TEST_F(Hostile, DISABLED_PngBombIsRefusedBeforeInflating) {
-  const std::vector<uint8_t> bomb = hostile::png_bomb(false);
+  const std::vector<uint8_t> bomb = hostile::png_bomb(100000000);
   if (bomb.empty()) GTEST_SKIP() << "zlib is not linked: the bomb cannot be built; skipped";
   const Cost cost = load(bomb);
   EXPECT_FALSE(cost.ok);
