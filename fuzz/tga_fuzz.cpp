@@ -3,5 +3,6 @@
 #include "fuzz/reader_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return bnfuzz::check_reader("tga_fuzz", bn::png::load_tga_memory, data, size);
+  bnfuzz::check_reader("tga_fuzz", bn::png::load_tga_memory, data, size);
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "codec/png/apng.h"
 
+#include "codec/backing.h"
 #include "codec/bytes.h"
 #include "codec/png/compose.h"
 #include "codec/png/frame_decoder.h"
@@ -15,6 +16,49 @@ bool any_frame_uses_default_image(const ParsedPng& parsed) {
     if (frame.includes_default_image) return true;
   }
   return false;
+}
+
+// The image's header at the frame's size: depth, colour type and interlacing are the image's.
+Header frame_header(const Header& image, const ParsedPng::Frame& frame) {
+  Header h = image;
+  h.width = frame.width;
+  h.height = frame.height;
+  return h;
+}
+
+uint64_t span_bytes(const bn::vector<ByteSpan>& spans) {
+  uint64_t total = 0;
+  for (const ByteSpan& span : spans) total = saturating_add(total, span.size);
+  return total;
+}
+
+// Whether the spans can hold the zlib stream of an image with this header: the rows it needs
+// must not exceed what deflate can make of that many bytes. The spans' bytes are added to data.
+bool data_can_fill(const Header& header, const bn::vector<ByteSpan>& spans, uint64_t& data) {
+  uint64_t needed = 0;
+  const uint64_t bytes = span_bytes(spans);
+  data = saturating_add(data, bytes);
+  return png_frame_data_size(header, needed) && needed <= deflate_max_output(bytes);
+}
+
+// Before the canvas is sized: the default image, when it is the background, and every frame
+// must be able to come out of its own data. data receives the bytes of all of it.
+bool images_backed(const ParsedPng& parsed, bool background, uint64_t& data) {
+  data = 0;
+  if (background && !data_can_fill(parsed.header, parsed.idat, data)) return false;
+  for (const ParsedPng::Frame& frame : parsed.frames) {
+    if (!data_can_fill(frame_header(parsed.header, frame), frame.data, data)) return false;
+  }
+  return true;
+}
+
+// Every frame decoded once, its pixels dropped.
+bool frames_decode(const ParsedPng& parsed, const DecodeTables& tables) {
+  for (const ParsedPng::Frame& frame : parsed.frames) {
+    bn::vector<uint8_t> pixels;
+    if (!decode_png_frame(frame_header(parsed.header, frame), frame.data, tables, pixels)) return false;
+  }
+  return true;
 }
 
 // The chunk walk has placed the frame wholly on the canvas.
@@ -38,11 +82,19 @@ void draw_frame(const ParsedPng::Frame& frame, const uint8_t* pixels, uint32_t c
 bool decode_apng_squashed(const ParsedPng& parsed, const DecodeTables& tables, bn::vector<uint8_t>& out) {
   const Header& header = parsed.header;
   if (!pixel_count_ok(header.width, header.height)) return false;
-  const size_t canvas_size = static_cast<size_t>(header.width) * header.height * 4;
+  const uint64_t canvas_size = static_cast<uint64_t>(header.width) * header.height * 4;
+  const bool background = !any_frame_uses_default_image(parsed);
+  uint64_t data = 0;
+  if (!images_backed(parsed, background, data)) return false;
 
   out.clear();
-  if (any_frame_uses_default_image(parsed)) {
-    if (!out.try_resize(canvas_size)) return false;  // transparent black
+  if (!background) {
+    // A canvas larger than the frames' data could fill is legitimate (transparent around small
+    // frames), but it is sized only once every frame has decoded, so that a small file with a
+    // damaged frame costs no such canvas.
+    if (canvas_size > rgba_bytes_backed(data) && !frames_decode(parsed, tables)) return false;
+    if (!out.try_resize_for_overwrite(static_cast<size_t>(canvas_size))) return false;
+    bn_memset(out.data(), 0, static_cast<size_t>(canvas_size));  // transparent black
   } else {
     // The default image is the background: decoded at the canvas size, it is the canvas.
     if (!decode_png_frame(header, parsed.idat, tables, out)) return false;
@@ -50,11 +102,8 @@ bool decode_apng_squashed(const ParsedPng& parsed, const DecodeTables& tables, b
   }
 
   for (const ParsedPng::Frame& frame : parsed.frames) {
-    Header frame_header = header;
-    frame_header.width = frame.width;
-    frame_header.height = frame.height;
     bn::vector<uint8_t> pixels;
-    if (!decode_png_frame(frame_header, frame.data, tables, pixels)) return false;
+    if (!decode_png_frame(frame_header(header, frame), frame.data, tables, pixels)) return false;
     draw_frame(frame, pixels.data(), header.width, out.data());
   }
   return true;

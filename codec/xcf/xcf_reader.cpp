@@ -1,4 +1,5 @@
 // GIMP XCF: the composite of the visible layers, read in place from the caller's buffer.
+#include "codec/backing.h"
 #include "codec/bytes.h"
 #include "codec/readers.h"
 #include "codec/xcf/xcf_structure.h"
@@ -20,6 +21,21 @@ bool read_layer_offsets(const uint8_t* data, size_t size, const XcfImageInfo& in
   }
 }
 
+// Every painted layer decoded once, its pixels dropped: composed onto a canvas of 0 x 0.
+bool painted_layers_decode(const uint8_t* data, size_t size, const XcfImageInfo& info,
+                           const bn::vector<uint64_t>& offsets) {
+  XcfImageInfo no_canvas = info;
+  no_canvas.width = 0;
+  no_canvas.height = 0;
+  for (size_t i = 0; i < offsets.size(); i++) {
+    XcfLayerInfo layer;
+    if (!xcf_parse_layer(data, size, info, offsets[i], layer)) return false;
+    if (!layer.visible || layer.opacity == 0) continue;
+    if (!xcf_compose_layer(data, size, no_canvas, layer, true, nullptr)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
@@ -31,11 +47,18 @@ bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
   if (!read_layer_offsets(data, size, info, pos, offsets)) return false;
   if (!pixel_count_ok(info.width, info.height)) return false;
 
-  // A small file may claim a huge canvas: the allocation may be refused, and that is a failure.
+  // Before the canvas is sized: every layer must be able to paint it, at a cost the file backs.
+  if (!xcf_layers_backed(data, size, info, offsets)) return false;
+  // A canvas larger than any the file's own data could fill is legitimate (transparent around
+  // small layers), but it is sized only once every painted layer has decoded, so that a small
+  // file with damaged tiles costs no such canvas.
+  const uint64_t canvas_bytes = static_cast<uint64_t>(info.width) * info.height * 4;
+  if (canvas_bytes > rgba_bytes_backed(size) && !painted_layers_decode(data, size, info, offsets)) return false;
+
+  // A refusal of the canvas by the host is a failed load.
   bn::vector<uint8_t> canvas;
-  const size_t canvas_bytes = static_cast<size_t>(static_cast<uint64_t>(info.width) * info.height * 4);
-  if (!canvas.try_resize_for_overwrite(canvas_bytes)) return false;
-  bn_memset(canvas.data(), 0, canvas_bytes);  // transparent black
+  if (!canvas.try_resize_for_overwrite(static_cast<size_t>(canvas_bytes))) return false;
+  bn_memset(canvas.data(), 0, static_cast<size_t>(canvas_bytes));  // transparent black
 
   // The first layer of the list is the top one, so the list is composed from its end. Each
   // layer is composed onto the canvas tile by tile as it is decoded.

@@ -133,6 +133,12 @@ bool xcf_take_pointer(const uint8_t* data, size_t size, uint64_t& pos, uint32_t 
 
 bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
                      XcfLayerInfo& layer) {
+  uint64_t record_end = 0;
+  return xcf_parse_layer(data, size, info, offset, layer, record_end);
+}
+
+bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
+                     XcfLayerInfo& layer, uint64_t& record_end) {
   uint64_t pos = offset;
   if (!available(size, pos, 4)) return false;
   layer.width = load_be32(data + pos);
@@ -166,7 +172,41 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
   if (!xcf_take_pointer(data, size, pos, info.pointer_size, layer.hierarchy)) return false;
   uint64_t mask = 0;
   if (!xcf_take_pointer(data, size, pos, info.pointer_size, mask)) return false;
+  record_end = pos;
   return layer.width != 0 && layer.height != 0 && layer.hierarchy != 0;
+}
+
+bool xcf_parse_level(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
+                     XcfLevel& level) {
+  const uint32_t ps = info.pointer_size;
+  uint64_t pos = layer.hierarchy;
+  if (!available(size, pos, 12)) return false;
+  const uint32_t h_width = load_be32(data + pos);
+  const uint32_t h_height = load_be32(data + pos + 4);
+  const uint32_t h_bpp = load_be32(data + pos + 8);
+  pos += 12;
+  uint64_t first_level = 0;
+  if (!xcf_take_pointer(data, size, pos, ps, first_level)) return false;
+  if (h_width != layer.width || h_height != layer.height || first_level == 0 || layer.type > 5 ||
+      h_bpp != kXcfBytesPerPixel[layer.type]) {
+    return false;
+  }
+  pos = first_level;
+  if (!available(size, pos, 8)) return false;
+  if (load_be32(data + pos) != layer.width || load_be32(data + pos + 4) != layer.height) return false;
+  pos += 8;
+  level.bpp = h_bpp;
+  level.tiles_x = (static_cast<uint64_t>(layer.width) + kXcfTileSize - 1) / kXcfTileSize;
+  level.tiles_y = (static_cast<uint64_t>(layer.height) + kXcfTileSize - 1) / kXcfTileSize;
+  const uint64_t tile_count = level.tiles_x * level.tiles_y;  // below 2^52
+  // The offsets and the terminator must all be in the file before anything is sized by them.
+  if (!available(size, pos, (tile_count + 1) * ps)) return false;
+  level.table = pos;
+  pos += tile_count * ps;
+  uint64_t terminator = 0;
+  if (!xcf_take_pointer(data, size, pos, ps, terminator) || terminator != 0) return false;
+  level.table_end = pos;
+  return true;
 }
 
 }  // namespace png

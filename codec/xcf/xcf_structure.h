@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/backing.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -47,6 +48,43 @@ bool xcf_take_pointer(const uint8_t* data, size_t size, uint64_t& pos, uint32_t 
 // The layer record at offset. layer must hold its defaults (visible, opacity 255, offsets 0).
 bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
                      XcfLayerInfo& layer);
+// The same; record_end receives the position just past the record (after the mask offset).
+bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
+                     XcfLayerInfo& layer, uint64_t& record_end);
+
+// Tiles are 64 x 64 pixels, listed row by row; the last column and row may be narrower.
+const uint32_t kXcfTileSize = 64;
+
+// Where a layer's pixels are: its hierarchy's first level and that level's table of tile
+// offsets. xcf_parse_level checks the hierarchy and the level against the layer (sizes, layer
+// type, bytes per pixel, a nonzero level offset) and that the whole table and its zero
+// terminator are in the file; the tile offsets themselves are checked by whoever reads them.
+struct XcfLevel {
+  uint32_t bpp = 0;
+  uint64_t tiles_x = 0;
+  uint64_t tiles_y = 0;
+  uint64_t table = 0;      // position of the first tile offset
+  uint64_t table_end = 0;  // just past the terminator
+};
+bool xcf_parse_level(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
+                     XcfLevel& level);
+
+// Where a tile's stored bytes may lie, from its offset: up to the next tile's offset when that
+// is greater, else to the end of the file (next is 0 after the last tile). A next offset past
+// the end of the file is cut back to it, so the span never leaves the buffer.
+inline uint64_t xcf_tile_span_end(uint64_t offset, uint64_t next, uint64_t size) {
+  return next > offset && next < size ? next : size;
+}
+
+// Bytes a file may make the reader read more than once, in all: about 64 KiB, so that whatever
+// they name decodes to at most 64 MiB (kUnprovenBytes) beyond what the file itself holds.
+const uint64_t kXcfRereadSlack = kUnprovenBytes / kDeflateMaxExpansion;
+
+// Checked before the canvas is sized (xcf_bounds.cpp): every listed layer parses, every painted
+// layer (visible, opacity above 0) has its level, its tile table and tile data able to fill
+// each tile in the file, and decoding them reads and produces no more than the file's bytes can
+// back. False refuses the file: its decoding would fail, or cost more than the file justifies.
+bool xcf_layers_backed(const uint8_t* data, size_t size, const XcfImageInfo& info, const bn::vector<uint64_t>& offsets);
 
 // layer.width x layer.height RGBA8 pixels, opacity applied, into out (allocated fallibly).
 bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInfo& info,
@@ -56,6 +94,8 @@ bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInf
 // image's size, RGBA8) at its offsets with the over operator, tile by tile, without holding the
 // layer's pixels. The result equals decoding the layer whole and composing it pixel by pixel
 // with alpha_over_pixel. canvas_blank: no layer has been composed yet (the canvas is all 0).
+// On a canvas of 0 x 0 (info.width and height 0, canvas null) nothing is composed, and the call
+// only tells whether every tile of the layer decodes.
 bool xcf_compose_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
                        bool canvas_blank, uint8_t* canvas);
 

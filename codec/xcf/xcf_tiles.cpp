@@ -12,8 +12,6 @@ const uint32_t kXcfBytesPerPixel[6] = {3, 4, 1, 2, 1, 2};
 
 namespace {
 
-const uint32_t kTileSize = 64;
-
 // Per-layer lookup tables for the pixel conversion.
 //   alpha[a]     = (a x opacity + 127) / 255, 256 entries;
 //   palette[3i]  = colour-map entry i, or black when the map has no entry i, 256 x 3 entries.
@@ -95,12 +93,8 @@ void convert_row(uint32_t type, const Channels& in, uint32_t count, const PixelT
     convert_row_scaled<kPlanar, true>(type, in, count, t, dst);
 }
 
-// Where a tile's stored bytes may lie: up to the next tile's offset when that is greater, else
-// to the end of the file. A next offset past the end of the file is cut back to it, so the span
-// never leaves the buffer.
 uint64_t tile_span_end(const bn::vector<uint64_t>& offsets, size_t i, size_t size) {
-  if (i + 1 < offsets.size() && offsets[i + 1] > offsets[i] && offsets[i + 1] < size) return offsets[i + 1];
-  return size;
+  return xcf_tile_span_end(offsets[i], i + 1 < offsets.size() ? offsets[i + 1] : 0, size);
 }
 
 // Where a decoded tile is: interleaved at data (a pointer into the file for raw tiles, else the
@@ -122,7 +116,7 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
       decoded.planar = false;
       return true;
     case 1: {
-      const size_t stride = kTileSize * kTileSize + kXcfPlaneSlack;
+      const size_t stride = kXcfTileSize * kXcfTileSize + kXcfPlaneSlack;
       if (!tile.try_resize_for_overwrite(stride * bpp)) return false;
       if (!xcf_decode_rle_planes(data + o, static_cast<size_t>(span_end - o), pixel_count, bpp, tile.data(), stride))
         return false;
@@ -231,42 +225,22 @@ struct CanvasSink {
 // whatever the layer's position.
 template <typename Sink>
 bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer, Sink& sink) {
-  const uint32_t ps = info.pointer_size;
-  uint64_t pos = layer.hierarchy;
-  if (!available(size, pos, 12)) return false;
-  const uint32_t h_width = load_be32(data + pos);
-  const uint32_t h_height = load_be32(data + pos + 4);
-  const uint32_t h_bpp = load_be32(data + pos + 8);
-  pos += 12;
-  uint64_t level = 0;
-  if (!xcf_take_pointer(data, size, pos, ps, level)) return false;
-  if (h_width != layer.width || h_height != layer.height || level == 0 || layer.type > 5 ||
-      h_bpp != kXcfBytesPerPixel[layer.type]) {
-    return false;
-  }
-  const uint32_t bpp = h_bpp;
-
-  pos = level;
-  if (!available(size, pos, 8)) return false;
-  if (load_be32(data + pos) != layer.width || load_be32(data + pos + 4) != layer.height) return false;
-  pos += 8;
-
+  XcfLevel level;
+  if (!xcf_parse_level(data, size, info, layer, level)) return false;
+  const uint32_t bpp = level.bpp;
   const uint64_t width = layer.width;
   const uint64_t height = layer.height;
-  const uint64_t tiles_x = (width + kTileSize - 1) / kTileSize;
-  const uint64_t tiles_y = (height + kTileSize - 1) / kTileSize;
-  const uint64_t tile_count = tiles_x * tiles_y;  // below 2^52
-  // The offsets and the terminator must all be in the file before anything is sized by them.
-  if (!available(size, pos, (tile_count + 1) * ps)) return false;
+  const uint64_t tiles_x = level.tiles_x;
+  const uint64_t tiles_y = level.tiles_y;
+  const uint64_t tile_count = tiles_x * tiles_y;
   bn::vector<uint64_t> offsets;
   if (!offsets.try_reserve(static_cast<size_t>(tile_count))) return false;
+  uint64_t pos = level.table;
   for (uint64_t i = 0; i < tile_count; i++) {
     uint64_t o = 0;
-    if (!xcf_take_pointer(data, size, pos, ps, o) || o == 0) return false;
+    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o) || o == 0) return false;
     offsets.push_back(o);
   }
-  uint64_t terminator = 0;
-  if (!xcf_take_pointer(data, size, pos, ps, terminator) || terminator != 0) return false;
 
   if (!pixel_count_ok(width, height)) return false;
   if (!sink.begin(width, height)) return false;
@@ -279,10 +253,10 @@ bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, co
       const size_t i = static_cast<size_t>(ty * tiles_x + tx);
       const uint64_t o = offsets[i];
       if (o >= size) return false;
-      const uint64_t x0 = tx * kTileSize;
-      const uint64_t y0 = ty * kTileSize;
-      const uint32_t tw = static_cast<uint32_t>(width - x0 < kTileSize ? width - x0 : kTileSize);
-      const uint32_t th = static_cast<uint32_t>(height - y0 < kTileSize ? height - y0 : kTileSize);
+      const uint64_t x0 = tx * kXcfTileSize;
+      const uint64_t y0 = ty * kXcfTileSize;
+      const uint32_t tw = static_cast<uint32_t>(width - x0 < kXcfTileSize ? width - x0 : kXcfTileSize);
+      const uint32_t th = static_cast<uint32_t>(height - y0 < kXcfTileSize ? height - y0 : kXcfTileSize);
       DecodedTile decoded;
       if (!decode_tile(data, size, info.compression, o, tile_span_end(offsets, i, size), i + 1 == offsets.size(),
                        tw * th, bpp, tile, decoded)) {

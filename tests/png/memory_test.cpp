@@ -71,6 +71,45 @@ TEST_F(PngMemory, LargeAnimatedCanvasWithinTheBudgetDecodes) {
   EXPECT_EQ(image.pixels[image.pixels.size() - 1], 0);
 }
 
+// Before the canvas is sized, every frame's data must be able to inflate to the rows it needs,
+// at 1032 bytes a byte at most. A 1000 x 1000 RGBA frame needs 1000 x 4001 bytes of rows, so
+// 3877 bytes of data (3877 x 1032 >= 4001000) may hold them, 3876 cannot. Either way the data
+// (zeros) does not decode; the 2000 x 2000 canvas is sized only when the frame passed the check.
+TEST_F(PngMemory, FrameDataAtTheBoundIsCheckedBeforeTheCanvas) {
+  for (size_t data : {3877u, 3876u}) {
+    SCOPED_TRACE(data);
+    host().reset();
+    const Bytes file = PngBuilder()
+                           .ihdr(2000, 2000, 8, 6)
+                           .chunk("acTL", actl_data(1))
+                           .chunk("fcTL", fctl_data(1000, 1000, 0, 0))
+                           .chunk("IDAT", Bytes(data, 0))
+                           .iend()
+                           .bytes();
+    bn::png::Image image;
+    EXPECT_FALSE(bn::png::load_memory(file.data(), file.size(), image));
+    EXPECT_EQ(host().stats().largest_request >= 2000u * 2000 * 4, data == 3877);
+    EXPECT_EQ(host().stats().live_bytes, 0u);
+  }
+}
+
+// The same holds for every frame, the last included: the canvas waits for all of them.
+TEST_F(PngMemory, EveryFrameIsCheckedBeforeTheCanvas) {
+  const Bytes file = PngBuilder()
+                         .ihdr(2000, 2000, 8, 6)
+                         .chunk("acTL", actl_data(2))
+                         .chunk("fcTL", fctl_data(1, 1, 0, 0))
+                         .idat(rows_none({{1, 2, 3, 4}}))
+                         .chunk("fcTL", fctl_data(1000, 1000, 0, 0))
+                         .chunk("fdAT", fdat_data(Bytes(3876, 0)))
+                         .iend()
+                         .bytes();
+  bn::png::Image image;
+  EXPECT_FALSE(bn::png::load_memory(file.data(), file.size(), image));
+  EXPECT_LT(host().stats().largest_request, 64u * 1024);
+  EXPECT_EQ(host().stats().live_bytes, 0u);
+}
+
 TEST_F(PngMemory, StillImageOutputBeyondTheBudgetIsRefused) {
   // Real data for a 2000 x 1000 RGBA image (8 MB of pixels) with a budget below that.
   Bytes rows;

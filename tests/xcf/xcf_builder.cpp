@@ -51,6 +51,14 @@ int version_number(const std::string& v) {
 
 }  // namespace
 
+File canvas(uint32_t w, uint32_t h, int compression) {
+  File f;
+  f.width = w;
+  f.height = h;
+  f.compression = compression;
+  return f;
+}
+
 uint32_t bytes_per_pixel(uint32_t type) {
   static const uint32_t k[6] = {3, 4, 1, 2, 1, 2};
   return type < 6 ? k[type] : 4;
@@ -172,8 +180,11 @@ std::vector<uint8_t> File::build() {
   if (compression >= 0) props.push_back(Prop{17, {static_cast<uint8_t>(compression)}});
   add_props(b, props, image_end_length);
 
+  std::vector<size_t> order = list;
+  if (order.empty())
+    for (size_t i = 0; i < layers.size(); i++) order.push_back(i);
   layer_list = b.size();
-  for (size_t i = 0; i < layers.size(); i++) add_pointer(b, ps, 0);
+  for (size_t i = 0; i < order.size(); i++) add_pointer(b, ps, 0);
   add_pointer(b, ps, 0);  // end of the layer list
   add_pointer(b, ps, 0);  // no channels
 
@@ -183,7 +194,8 @@ std::vector<uint8_t> File::build() {
     LayerPlace& P = places[li];
     const uint32_t bpp = bytes_per_pixel(L.type);
     P.record = b.size();
-    put_pointer(b, ps, layer_list + li * ps, P.record);
+    for (size_t k = 0; k < order.size(); k++)
+      if (order[k] == li) put_pointer(b, ps, layer_list + k * ps, P.record);
     add32(b, L.width);
     add32(b, L.height);
     add32(b, L.type);

@@ -52,6 +52,7 @@ struct File {
   std::vector<Prop> image_props;  // written before the compression property
   uint32_t image_end_length = 0;
   std::vector<Layer> layers;
+  std::vector<size_t> list;       // the layer list as indices into layers; empty: each once, in order
   std::vector<uint8_t> trailer;   // bytes after the last tile (as GIMP's channels or masks)
 
   // Filled by build().
@@ -60,6 +61,9 @@ struct File {
 
   std::vector<uint8_t> build();
 };
+
+// An empty file of a w x h canvas whose tiles use the given compression.
+File canvas(uint32_t w, uint32_t h, int compression = 1);
 
 uint32_t bytes_per_pixel(uint32_t type);
 std::vector<uint8_t> rle_encode_tile(const std::vector<uint8_t>& tile, uint32_t pixel_count, uint32_t bpp);

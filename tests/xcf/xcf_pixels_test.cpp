@@ -34,14 +34,6 @@ Layer make_layer(uint32_t w, uint32_t h, uint32_t type, std::vector<uint8_t> pix
   return L;
 }
 
-File canvas(uint32_t w, uint32_t h, int compression = 1) {
-  File f;
-  f.width = w;
-  f.height = h;
-  f.compression = compression;
-  return f;
-}
-
 struct Loaded {
   bool ok = false;
   bn::png::Image image;
@@ -271,29 +263,25 @@ TEST_F(XcfPixels, RawTileIsReadAtFullSizeWhateverTheNextOffset) {
   EXPECT_FALSE(load(bytes).ok);
 }
 
-// A layer may claim far more pixels than its file holds: its tile offsets are all present (they
-// point at one shared tile). Decoded on its own, its 4 GiB pixel buffer is refused and the
-// decode fails cleanly; composed onto the small canvas, tile by tile, it needs no such buffer.
+// A layer larger than the host will give: a 2048 x 2048 layer of one colour (16 MiB of pixels in
+// a few KiB of RLE tiles) under an 8 MiB budget. Decoded on its own its pixel buffer is refused
+// and the decode fails cleanly; composed onto a small canvas, tile by tile, it needs no such
+// buffer.
 TEST_F(XcfPixels, HugeLayerIsRefusedNotAllocated) {
-  File f = canvas(64, 1, 0);
-  f.layers.push_back(make_layer(64, 1, 1, pattern(64, 1, 4, 4)));
-  std::vector<uint8_t> bytes = f.build();
-  const LayerPlace P = f.places[0];
-  const uint32_t height = 1u << 24;
-  const size_t level = bytes.size();
-  for (uint32_t v : {64u, height}) bytes.resize(bytes.size() + 4), put_be32(bytes, bytes.size() - 4, v);
-  bytes.resize(bytes.size() + size_t(height / 64) * 4 + 4, 0);
-  for (uint32_t t = 0; t < height / 64; t++) put_be32(bytes, level + 8 + size_t(t) * 4, uint32_t(P.tiles[0]));
-  put_be32(bytes, P.record + 4, height);
-  put_be32(bytes, P.hierarchy + 4, height);
-  put_be32(bytes, P.hierarchy + 12, uint32_t(level));
-  host().set_budget(256u << 20);
+  const uint32_t side = 2048;
+  File f = canvas(64, 1, 1);
+  std::vector<uint8_t> pixels(size_t(side) * side * 4);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint8_t(0x40 + i % 4);
+  f.layers.push_back(make_layer(side, side, 1, std::move(pixels)));
+  const std::vector<uint8_t> bytes = f.build();
+  ASSERT_LT(bytes.size(), 64u << 10);
+  host().set_budget(8u << 20);
 
   bn::png::XcfImageInfo info;
   uint64_t pos = 0;
   ASSERT_TRUE(bn::png::xcf_parse_header(bytes.data(), bytes.size(), info, pos));
   bn::png::XcfLayerInfo layer;
-  ASSERT_TRUE(bn::png::xcf_parse_layer(bytes.data(), bytes.size(), info, P.record, layer));
+  ASSERT_TRUE(bn::png::xcf_parse_layer(bytes.data(), bytes.size(), info, f.places[0].record, layer));
   {
     bn::vector<uint8_t> out;
     EXPECT_FALSE(bn::png::xcf_decode_layer_pixels(bytes.data(), bytes.size(), info, layer, out));
@@ -305,9 +293,9 @@ TEST_F(XcfPixels, HugeLayerIsRefusedNotAllocated) {
   {
     Loaded r = load(bytes);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.bytes(), f.layers[0].pixels);  // the layer's first row, as the raw tile holds it
+    for (uint32_t x = 0; x < 64; x++) EXPECT_EQ(r.at(x, 0), (Rgba{0x40, 0x41, 0x42, 0x43}));
   }
-  EXPECT_LT(host().stats().peak_bytes, 8u << 20);
+  EXPECT_LT(host().stats().peak_bytes, 1u << 20);
   EXPECT_EQ(leaked(), 0u);
 }
 
