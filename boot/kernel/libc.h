@@ -1,0 +1,24 @@
+// The standard C functions the kernel's own code calls, as the freestanding archive exports
+// them. Declared here so the kernel includes no hosted header.
+#pragma once
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void* memcpy(void* dst, const void* src, size_t n);
+void* memmove(void* dst, const void* src, size_t n);
+void* memset(void* dst, int value, size_t n);
+int memcmp(const void* a, const void* b, size_t n);
+void* memchr(const void* s, int c, size_t n);
+size_t strlen(const char* s);
+size_t strnlen(const char* s, size_t max);
+int strcmp(const char* a, const char* b);
+char* strcpy(char* dst, const char* src);
+void* malloc(size_t size);
+void free(void* p);
+
+#ifdef __cplusplus
+}
+#endif
