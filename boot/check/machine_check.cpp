@@ -8,6 +8,7 @@
 #include "boot/kernel/libc.h"
 
 #include "boot/check/text.h"
+#include "boot/host/formats.h"
 #include "boot/host/machine.h"
 #include "codec/image.h"
 #include "runtime/bnfs.h"
@@ -25,7 +26,6 @@ const uint32_t kSlots[] = {0x34, 0x38, 0x3C, 0x40, 0x44, 0x4C, 0x50, 0x54};
 const uint64_t kHeapFloor = 0x300000;  // the probe heap uses nothing below 3 MiB
 const uint64_t kHeapHeader = 32;
 const uint64_t kProbeBlock = 1 << 20;
-const char* const kFormatNames[] = {"none", "png", "bmp", "tga", "xcf"};
 
 int gFailures = 0;
 
@@ -117,41 +117,21 @@ uint64_t pixel_hash(const bn::png::Image& image) {
   return h;
 }
 
-bool save_as(int format, const char* name, const bn::png::Image& image) {
-  const uint8_t* px = image.pixels.data();
-  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-  switch (format) {
-    case bn::png::Png: return bn::png::save_png_rgba8_file(name, px, w, h);
-    case bn::png::Bmp: return bn::png::save_bmp_rgba8_file(name, px, w, h);
-    case bn::png::Tga: return bn::png::save_tga_rgba8_file(name, px, w, h);
-    default: return bn::png::save_xcf_rgba8_file(name, px, w, h);
-  }
-}
-
-int detected_format(const char* name) {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  if (!bnfs_read_entire_file(name, &data, &size)) return 0;
-  const int format = bn::png::detect_format(data, size);
-  free(data);
-  return format;
-}
-
 // One line a file: "NAME: FORMAT WxH HASH" or "NAME: FORMAT refused"; then NAME.png, NAME.bmp,
 // NAME.tga and NAME.xcf written.
 void convert_file(const char* name) {
-  const int format = detected_format(name);
+  const int format = detect_file_format(name);
   bn::png::Image image;
   if (!bn::png::load_file(name, image)) {
-    Line().text(name).text(": ").text(kFormatNames[format]).text(" refused").print();
+    Line().text(name).text(": ").text(format_name(format)).text(" refused").print();
     return;
   }
-  Line().text(name).text(": ").text(kFormatNames[format]).text(" ").decimal(image.width).text("x").decimal(image.height)
+  Line().text(name).text(": ").text(format_name(format)).text(" ").decimal(image.width).text("x").decimal(image.height)
       .text(" ").hex16(pixel_hash(image)).print();
   for (int out = bn::png::Png; out <= bn::png::Xcf; out++) {
     Line target;
-    target.text(name).text(".").text(kFormatNames[out]);
-    if (!save_as(out, target.c_str(), image)) Line().text(target.c_str()).text(": not written").print();
+    target.text(name).text(".").text(format_name(out));
+    if (!save_image(out, target.c_str(), image)) Line().text(target.c_str()).text(": not written").print();
   }
 }
 

@@ -15,6 +15,7 @@ void* memchr(const void* s, int c, size_t n);
 size_t strlen(const char* s);
 size_t strnlen(const char* s, size_t max);
 int strcmp(const char* a, const char* b);
+int strncmp(const char* a, const char* b, size_t n);
 char* strcpy(char* dst, const char* src);
 void* malloc(size_t size);
 void free(void* p);
