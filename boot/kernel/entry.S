@@ -137,7 +137,9 @@ start64:
 	movq %rsi, %r13
 
 	fninit
-	ldmxcsr boot_mxcsr
+	pushq $0x1F80                    // MXCSR: all exceptions masked, round to nearest
+	ldmxcsr (%rsp)
+	popq %rax
 
 	// AVX (and AVX-512) state: only with XSAVE, and only the parts the CPU offers in XCR0.
 	movl $1, %eax
@@ -194,11 +196,6 @@ boot_gdt_end:
 boot_gdt_pointer:
 	.word boot_gdt_end - boot_gdt - 1
 	.long boot_gdt
-	.section .rodata
-	.align 4
-boot_mxcsr:
-	.long 0x1F80                     // all exceptions masked, round to nearest
-
 	// Page tables, the stack guard and the stack, first in .bss (kernel.ld places .bss.boot
 	// there) so that all of it lies in the first BOOT_SMALL_PAGE_TABLES * 2 MiB.
 	.section .bss.boot, "aw", @nobits
