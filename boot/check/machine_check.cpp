@@ -2,8 +2,9 @@
 // that the library sees the service table and the memory map (the probe heap carves exactly
 // the map's free memory, away from everything in use), that files go through the file layer
 // and the store both ways, and prints one line a store file (format, size, pixel hash) with
-// each converted to every format, for comparison with the hosted bnimg. fault=KIND makes a CPU
-// exception instead, to show it is reported.
+// each converted to every format, for comparison with the hosted bnimg (convert-limit=PIXELS
+// leaves larger pictures unconverted). fault=KIND makes a CPU exception instead, to show it is
+// reported.
 #include <stdint.h>
 #include "boot/kernel/libc.h"
 
@@ -118,8 +119,8 @@ uint64_t pixel_hash(const bn::png::Image& image) {
 }
 
 // One line a file: "NAME: FORMAT WxH HASH" or "NAME: FORMAT refused"; then NAME.png, NAME.bmp,
-// NAME.tga and NAME.xcf written.
-void convert_file(const char* name) {
+// NAME.tga and NAME.xcf written, for pictures of at most convert_limit pixels.
+void convert_file(const char* name, uint64_t convert_limit) {
   const int format = detect_file_format(name);
   bn::png::Image image;
   if (!bn::png::load_file(name, image)) {
@@ -128,6 +129,7 @@ void convert_file(const char* name) {
   }
   Line().text(name).text(": ").text(format_name(format)).text(" ").decimal(image.width).text("x").decimal(image.height)
       .text(" ").hex16(pixel_hash(image)).print();
+  if (static_cast<uint64_t>(image.width) * image.height > convert_limit) return;
   for (int out = bn::png::Png; out <= bn::png::Xcf; out++) {
     Line target;
     target.text(name).text(".").text(format_name(out));
@@ -135,7 +137,7 @@ void convert_file(const char* name) {
   }
 }
 
-void convert_store() {
+void convert_store(uint64_t convert_limit) {
   // The names first: the conversions add files to the store.
   const int count = host_store().count();
   char** names = static_cast<char**>(malloc(sizeof(char*) * (count > 0 ? count : 1)));
@@ -145,7 +147,7 @@ void convert_store() {
     strcpy(names[i], n);
   }
   for (int i = 0; i < count; i++) {
-    convert_file(names[i]);
+    convert_file(names[i], convert_limit);
     free(names[i]);
   }
   free(names);
@@ -176,7 +178,10 @@ int boot_session() {
   check_table();
   check_memory_map();
   check_file_layer();
-  convert_store();
+  bool limit_ok = true;
+  const uint64_t limit = host_options().size("convert-limit", ~0ull, &limit_ok);
+  if (!limit_ok) fail("convert-limit= is not a number", 0);
+  convert_store(limit);
   if (gFailures > 0) Line().text("machine check: ").decimal(static_cast<uint64_t>(gFailures)).text(" failed").print();
   else Line().text("machine check: passed").print();
   bn_lua_flush_output();
