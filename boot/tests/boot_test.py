@@ -18,11 +18,14 @@ import concurrent.futures
 import os
 import pathlib
 import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
@@ -98,6 +101,59 @@ class Machine:
         code = proc.returncode
         status = (code - 1) // 2 if code % 2 == 1 else None
         return status, proc.stdout.replace("\r\n", "\n")
+
+
+class Session:
+    """An interactive console: waits for what the machine prints before it types, since input
+    sent while the firmware boots is lost."""
+
+    def __init__(self, work, store, options=(), cpu="qemu64"):
+        cmd = [str(RUN), "--no-build", "--work", str(work), "--cpu", cpu, *options, str(store)]
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.text = ""
+        self.seen = 0  # how much of text the last expect consumed
+
+    def expect(self, wanted, timeout=120):
+        """The output up to and including wanted; None when it does not come."""
+        deadline = time.monotonic() + timeout
+        while wanted not in self.text[self.seen:]:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                return None
+        end = self.text.index(wanted, self.seen) + len(wanted)
+        got, self.seen = self.text[self.seen:end], end
+        return got
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready:
+            return False
+        chunk = os.read(self.proc.stdout.fileno(), 65536)
+        if not chunk:
+            return False
+        self.text += chunk.decode("utf-8", "replace").replace("\r\n", "\n").replace("\r", "")
+        return True
+
+    def send(self, keys):
+        self.proc.stdin.write(keys.encode())
+        self.proc.stdin.flush()
+
+    def run(self, line, prompt="> "):
+        """Types line and Enter; returns what it printed after the echoed line, up to the next
+        prompt (without it)."""
+        self.send(line + "\r")
+        got = self.expect(prompt)
+        return None if got is None else got[:-len(prompt)].split("\n", 1)[-1]
+
+    def finish(self, timeout=120):
+        try:
+            code = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            code = self.proc.wait()
+        while self._read(0.1):
+            pass
+        return code
 
 
 def fixture_files():
@@ -216,6 +272,184 @@ def test_broken_archive(machine, tmp, results):
                   "boot failed: the store's archive is broken" in console, console.strip()[-200:])
 
 
+
+LUA_SCRIPTS = ROOT / "boot" / "tests" / "lua"
+CRT_SCRIPTS = ["numbers", "strings", "math", "files", "time"]
+
+
+def test_crt_scripts(machine, lua_hosted, jobs, tmp, results):
+    """Each script prints the same on the machine as on Lua over this machine's C library."""
+    def hosted(script):
+        folder = tmp / f"hosted-{script}"
+        folder.mkdir()
+        shutil.copyfile(LUA_SCRIPTS / f"{script}.lua", folder / f"{script}.lua")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LC_ALL": "C"}
+        proc = subprocess.run([lua_hosted, f"{script}.lua"], cwd=folder, env=env, capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+    def booted(run):
+        script, cpu = run
+        store = tmp / f"crt-store-{script}-{cpu}"
+        store.mkdir()
+        return machine.boot(tmp / f"crt-{script}-{cpu}", store, cpu=cpu,
+                            options=["--script", str(LUA_SCRIPTS / f"{script}.lua")])
+
+    runs = [(script, cpu) for script in CRT_SCRIPTS for cpu in CPUS]
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        expected = dict(zip(CRT_SCRIPTS, pool.map(hosted, CRT_SCRIPTS)))
+        outcomes = dict(zip(runs, pool.map(booted, runs)))
+    for script, cpu in runs:
+        want_status, want = expected[script]
+        status, console, errors, _ = outcomes[(script, cpu)]
+        same = status == 0 and want_status == 0 and console == want
+        detail = f"{len(want.splitlines())} lines"
+        if not same:
+            diff = [f"line {i + 1}: machine {a!r}, hosted {b!r}" for i, (a, b) in
+                    enumerate(zip(console.splitlines() + ["<end>"] * 1000, want.splitlines() + ["<end>"])) if a != b]
+            detail = f"status {status} (hosted {want_status}); " + "; ".join(diff[:4]) + errors[-300:]
+        results.check(f"C runtime through Lua, {script}.lua on -cpu {cpu}: as on the build machine", same, detail)
+
+
+def broken_png():
+    """A PNG whose IDAT data is not zlib: recognised, then refused."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    ihdr = struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", b"not zlib at all") + chunk(b"IEND", b"")
+
+
+def huge_png(width, height):
+    """A valid PNG of a large black picture that compresses to little."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + b"\x00" * (width * 4)
+    compressor = zlib.compressobj(9)
+    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+
+
+def session_store(tmp, name, extra=None):
+    store = tmp / name
+    store.mkdir()
+    for path in (ROOT / "samples").iterdir():
+        shutil.copyfile(path, store / path.name)
+    for file_name, data in (extra or {}).items():
+        (store / file_name).write_bytes(data if isinstance(data, bytes) else data.encode())
+    return store
+
+
+def test_console(tmp, results):
+    """The prompt as a person uses it: banner, index.lua, expressions, statements over several
+    lines, line editing, dofile, help, errors of every kind with the prompt coming back, exit."""
+    store = session_store(tmp, "console-store", {
+        "index.lua": 'print("index.lua ran")\n',
+        "hello.lua": 'greeting = "hello from a file"\nprint(greeting)\n',
+        "broken.png": broken_png(),
+    })
+    s = Session(tmp / "console", store)
+    banner = s.expect("> ")
+    results.check("console: the banner, then index.lua, then the prompt", banner is not None and banner.endswith(
+        "BrennicLua Desktop For BrennicBoot\ntype Lua code at the BrennicBoot prompt and press Enter\n"
+        "type exit or press Esc on an empty prompt to leave\nautoruns index.lua if it is present\n"
+        'use dofile("name.lua") to run files from disk\n\nindex.lua ran\n> '), repr(banner))
+    cases = [
+        ("an expression's value is printed", "1 + 1", "2\n"),
+        ("several values", 'return 1, "two", nil', "1\ttwo\tnil\n"),
+        ("the image library", 'print(image.info("ball.png"))', "png\t80\t40\n"),
+        ("dofile over the store", 'dofile("hello.lua")', "hello from a file\n"),
+        ("help()", "help()", "Embedded Version:: BrennicLua 0.2\n\n"),
+        ("backspace takes characters back", "prinx\x08t('edi\x7fited')", "edited\n"),
+        ("a cursor key's sequence is swallowed", "\x1b[Aprint('still here')", "still here\n"),
+        ("a Lua error: its message, the prompt again", 'error("boom")', "boom"),
+        ("a runtime error", "print(nil .. 1)", "attempt to concatenate a nil value"),
+        ("a syntax error", "x = = 1", "unexpected symbol near '='"),
+        ("a file the codec refuses: info says why", 'print(image.info("broken.png"))',
+         "nil\t'broken.png' is recognised as png but could not be decoded\n"),
+        ("a file the codec refuses: load raises", 'image.load("broken.png")', "'broken.png' is recognised as png but could not be decoded"),
+        ("a missing file", 'image.load("nothing.png")', "cannot read 'nothing.png': no such file"),
+        ("an unknown format", 'image.convert("ball.png", "ball.jpeg")', "cannot tell the image format of 'ball.jpeg'"),
+        ("a pixel outside the picture", 'image.load("ball.png"):pixel(80, 0)', "pixel (80, 0) is outside the 80x40 image"),
+        ("pixels and sizes", 'img = image.load("cloud.bmp") print(img.width, img.height, img:pixel(0, 0))', "64\t48\t"),
+        ("image.list", "print(#image.list(), image.list()[1])", "8\tbadge.tga\n"),
+        ("convert and save", 'print(image.convert("ball.png", "made.bmp"), image.save(img, "cloud.tga"))', "true\ttrue\n"),
+    ]
+    for name, line, wanted in cases:
+        got = s.run(line)
+        results.check(f"console: {name}", got is not None and wanted in got, repr(got))
+    more = s.run("for i = 1, 3 do", prompt=">> ")
+    more = more is not None and s.run('io.write(i, " ")', prompt=">> ") is not None and s.run("end")
+    results.check("console: a statement over several lines", more is not None and more.endswith("1 2 3 "), repr(more))
+    s.send("exit\r")
+    code = s.finish()
+    out = tmp / "console" / "out"
+    results.check("console: exit ends the session, the stored files leave the machine", code == 0 and
+                  sorted(p.name for p in out.iterdir()) == ["cloud.tga", "made.bmp"], f"status {code}")
+
+
+def test_escape_ends_input(tmp, results):
+    s = Session(tmp / "escape", session_store(tmp, "escape-store"))
+    ready = s.expect("> ")
+    s.send("\x1b")
+    code = s.finish()
+    results.check("console: Esc on an empty line ends the session", ready is not None and code == 0, f"status {code}")
+
+
+def test_store_full(tmp, results):
+    s = Session(tmp / "full", session_store(tmp, "full-store"), options=["--store", "512K"])
+    s.expect("> ")
+    full = s.run('n = 0 repeat n = n + 1 f = io.open("fill" .. n .. ".bin", "wb") f:write(string.rep("y", 65536)) '
+                 'r, e, c = f:close() until not r print(n > 1, r, e, c)')
+    refused = s.run('print(pcall(image.convert, "plasma.png", "plasma-big.bmp"))')
+    after = s.run('for i = 1, n - 1 do os.remove("fill" .. i .. ".bin") end print(io.open("fill1.bin"), image.convert("plasma.png", "plasma.bmp"))')
+    s.send("exit\r")
+    code = s.finish()
+    out = tmp / "full" / "out"
+    results.check("store full: the write-back fails with an i/o error, the prompt comes back",
+                  full is not None and "true\tnil\ti/o error\t5" in full, repr(full))
+    results.check("store full: a conversion is refused as a Lua error", refused is not None and
+                  "false\t'plasma-big.bmp' could not be written as bmp" in refused, repr(refused))
+    results.check("store full: room made again is used, the session ends normally",
+                  after is not None and "nil\ttrue" in after and code == 0 and
+                  sorted(p.name for p in out.iterdir()) == ["plasma.bmp"], f"{after!r}, status {code}")
+
+
+def test_memory_exhausted(tmp, results):
+    store = session_store(tmp, "memory-store", {"huge.png": huge_png(3000, 3000)})
+    s = Session(tmp / "memory", store, options=["--heap", "24M"])
+    s.expect("> ")
+    lua = s.run('t = {} for i = 1, 1e6 do t[i] = string.rep("x", 1 << 16) .. i end')
+    back = s.run('t = nil collectgarbage() print("recovered", collectgarbage("count") < 1024)')
+    codec = s.run('print(pcall(image.load, "huge.png"))')
+    still = s.run('print(image.info("ball.png"))')
+    s.send("exit\r")
+    code = s.finish()
+    results.check("memory exhausted in Lua: a Lua error, the prompt comes back",
+                  lua is not None and "not enough memory" in lua and back is not None and "recovered\ttrue" in back,
+                  f"{lua!r} {back!r}")
+    results.check("memory exhausted in the codec: a picture larger than the heap is refused, nothing halts",
+                  codec is not None and "false\t'huge.png' is recognised as png but could not be decoded" in codec
+                  and still is not None and "png\t80\t40" in still and code == 0, f"{codec!r} {still!r}, status {code}")
+
+
+def test_scripts(machine, tmp, results):
+    """./run boot --script: the script's output, its status, its stored files in out/."""
+    cases = [
+        ("ends normally, stores a file", 'image.convert("ball.png", "ball.tga") print("converted")', 0, "converted\n", ["ball.tga"]),
+        ("raises an error", 'print("before") error("scripted failure")', 1, "scripted failure", []),
+        ("os.exit with a status", 'io.open("kept.txt", "w"):write("k"):close() os.exit(3)', 3, "", ["kept.txt"]),
+    ]
+    for name, code, want_status, want_text, want_files in cases:
+        folder = tmp / ("script-" + name.replace(" ", "-").replace(",", ""))
+        folder.mkdir()
+        script = folder / "job.lua"
+        script.write_text(code + "\n")
+        status, console, errors, out = machine.boot(folder / "work", ROOT / "samples", cpu="qemu64", options=["--script", str(script)])
+        files = sorted(p.name for p in out.iterdir()) if out.is_dir() else []
+        results.check(f"script mode: {name}", status == want_status and want_text in console and files == want_files,
+                      f"status {status}, files {files}, console {console[-300:]!r} {errors[-200:]}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kernels", default=str(ROOT / "build" / "boot" / "kernel"))
@@ -229,6 +463,15 @@ def main():
         test_compare(machine, args.bnimg, args.jobs, tmp, results)
         test_faults(machine, tmp, results)
         test_broken_archive(machine, tmp, results)
+        if (machine.kernels / "bnboot.elf").is_file():
+            test_crt_scripts(machine, str(machine.kernels / "lua-hosted"), args.jobs, tmp, results)
+            test_console(tmp, results)
+            test_escape_ends_input(tmp, results)
+            test_store_full(tmp, results)
+            test_memory_exhausted(tmp, results)
+            test_scripts(machine, tmp, results)
+        else:
+            print("  skipped: the Lua console tests (the Lua kernel is not built; see build/boot/build.log)")
     print(f"boot machine: {results.passed} passed, {results.failed} failed")
     return 0 if results.failed == 0 else 1
 
