@@ -153,6 +153,13 @@ void convert_store(uint64_t convert_limit) {
   free(names);
 }
 
+// Recursion until the stack meets its guard page.
+int overflow_stack(int depth) {
+  volatile uint8_t frame[4096];
+  frame[0] = static_cast<uint8_t>(depth);
+  return overflow_stack(depth + 1) + frame[0];
+}
+
 // Faults on purpose, each a different CPU exception.
 void make_fault(const char* kind) {
   if (strcmp(kind, "invalid-opcode") == 0) __asm__ volatile("ud2");
@@ -163,6 +170,8 @@ void make_fault(const char* kind) {
     one = one / zero;
   }
   if (strcmp(kind, "general-protection") == 0) __asm__ volatile("movq $0x8000000000000000, %%rax; movq (%%rax), %%rax" : : : "rax");
+  if (strcmp(kind, "stack-overflow") == 0) overflow_stack(1);
+  if (strcmp(kind, "abort") == 0) abort();  // the library's: interrupts off, halted for ever
   Line().text("unknown fault= kind: ").text(kind).print();
 }
 

@@ -19,6 +19,7 @@ int strncmp(const char* a, const char* b, size_t n);
 char* strcpy(char* dst, const char* src);
 void* malloc(size_t size);
 void free(void* p);
+void abort(void) __attribute__((noreturn));
 
 #ifdef __cplusplus
 }

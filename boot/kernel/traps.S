@@ -72,3 +72,45 @@ trap_entries:
 	.quad trap_8, trap_9, trap_10, trap_11, trap_12, trap_13, trap_14, trap_15
 	.quad trap_16, trap_17, trap_18, trap_19, trap_20, trap_21, trap_22, trap_23
 	.quad trap_24, trap_25, trap_26, trap_27, trap_28, trap_29, trap_30, trap_31
+
+// The non-maskable interrupt, which the watchdog sends every few seconds: its handler returns,
+// so every register is kept.
+	.text
+	.globl nmi_entry
+nmi_entry:
+	pushq %rax
+	pushq %rbx
+	pushq %rcx
+	pushq %rdx
+	pushq %rsi
+	pushq %rdi
+	pushq %rbp
+	pushq %r8
+	pushq %r9
+	pushq %r10
+	pushq %r11
+	pushq %r12
+	pushq %r13
+	pushq %r14
+	pushq %r15
+	movq %rsp, %rdi
+	movq %rsp, %rbx
+	andq $-16, %rsp
+	call nmi_handler
+	movq %rbx, %rsp
+	popq %r15
+	popq %r14
+	popq %r13
+	popq %r12
+	popq %r11
+	popq %r10
+	popq %r9
+	popq %r8
+	popq %rbp
+	popq %rdi
+	popq %rsi
+	popq %rdx
+	popq %rcx
+	popq %rbx
+	popq %rax
+	iretq

@@ -5,8 +5,10 @@
 #include "boot/kernel/layout.h"
 #include "boot/kernel/power.h"
 #include "boot/kernel/serial.h"
+#include "boot/kernel/watchdog.h"
 
 extern "C" const uint64_t trap_entries[32];
+extern "C" void nmi_entry();
 extern "C" uint64_t boot_gdt_tss[2];
 
 namespace boot {
@@ -15,6 +17,12 @@ namespace boot {
 struct TrapFrame {
   uint64_t r15, r14, r13, r12, r11, r10, r9, r8, rbp, rdi, rsi, rdx, rcx, rbx, rax;
   uint64_t vector, error_code;
+  uint64_t rip, cs, rflags, rsp, ss;
+};
+
+// As nmi_entry leaves them: no vector, no error code.
+struct NmiFrame {
+  uint64_t r15, r14, r13, r12, r11, r10, r9, r8, rbp, rdi, rsi, rdx, rcx, rbx, rax;
   uint64_t rip, cs, rflags, rsp, ss;
 };
 
@@ -50,6 +58,8 @@ struct __attribute__((packed)) TablePointer {
 const uint8_t kInterruptGate = 0x8E;  // present, ring 0, 64-bit interrupt gate
 const uint8_t kTssAvailable = 0x89;   // present, 64-bit TSS
 const int kTrapStackIndex = 1;        // IST1
+const int kNmiStackIndex = 2;         // IST2: an NMI may come while a trap is being reported
+const int kNmiVector = 2;
 
 const char* const kTrapNames[32] = {
     "divide error", "debug", "non-maskable interrupt", "breakpoint", "overflow", "bound range",
@@ -60,11 +70,13 @@ const char* const kTrapNames[32] = {
     "reserved", "reserved", "hypervisor injection", "VMM communication", "security", "reserved"};
 
 alignas(16) uint8_t gTrapStack[BOOT_TRAP_STACK_SIZE];
+alignas(16) uint8_t gNmiStack[BOOT_TRAP_STACK_SIZE];
 TaskState gTaskState;
 GateDescriptor gIdt[256];
 
 void install_tss() {
   gTaskState.ist[kTrapStackIndex - 1] = reinterpret_cast<uint64_t>(gTrapStack + sizeof(gTrapStack));
+  gTaskState.ist[kNmiStackIndex - 1] = reinterpret_cast<uint64_t>(gNmiStack + sizeof(gNmiStack));
   gTaskState.io_map_base = sizeof(TaskState);
   const uint64_t base = reinterpret_cast<uint64_t>(&gTaskState);
   const uint64_t limit = sizeof(TaskState) - 1;
@@ -74,17 +86,19 @@ void install_tss() {
   __asm__ volatile("ltr %0" : : "r"(static_cast<uint16_t>(BOOT_TSS_SELECTOR)));
 }
 
+void set_gate(int vector, uint64_t handler, int stack) {
+  GateDescriptor& g = gIdt[vector];
+  g.offset_low = static_cast<uint16_t>(handler);
+  g.selector = BOOT_CODE_SELECTOR;
+  g.ist = static_cast<uint8_t>(stack);
+  g.type = kInterruptGate;
+  g.offset_mid = static_cast<uint16_t>(handler >> 16);
+  g.offset_high = static_cast<uint32_t>(handler >> 32);
+}
+
 void install_idt() {
-  for (int v = 0; v < 32; v++) {
-    const uint64_t handler = trap_entries[v];
-    GateDescriptor& g = gIdt[v];
-    g.offset_low = static_cast<uint16_t>(handler);
-    g.selector = BOOT_CODE_SELECTOR;
-    g.ist = kTrapStackIndex;
-    g.type = kInterruptGate;
-    g.offset_mid = static_cast<uint16_t>(handler >> 16);
-    g.offset_high = static_cast<uint32_t>(handler >> 32);
-  }
+  for (int v = 0; v < 32; v++) set_gate(v, trap_entries[v], kTrapStackIndex);
+  set_gate(kNmiVector, reinterpret_cast<uint64_t>(nmi_entry), kNmiStackIndex);
   TablePointer p = {sizeof(gIdt) - 1, reinterpret_cast<uint64_t>(gIdt)};
   __asm__ volatile("lidt %0" : : "m"(p));
 }
@@ -99,6 +113,7 @@ void write_field(const char* label, uint64_t value) {
 void traps_install() {
   install_tss();
   install_idt();
+  watchdog_kick();
 }
 
 }  // namespace boot
@@ -120,4 +135,15 @@ extern "C" [[noreturn]] void trap_report(const boot::TrapFrame* frame) {
   write_field(", rsp ", frame->rsp);
   serial_write_text(kCom1, "\r\n");
   machine_exit(kStatusFault);
+}
+
+extern "C" void nmi_handler(const boot::NmiFrame* frame) {
+  using namespace boot;
+  if (watchdog_sees_halt(frame->rip)) {
+    serial_write_text(kCom1, "\r\nsystem halted: the library stopped the machine (abort)");
+    write_field(" at rip ", frame->rip);
+    serial_write_text(kCom1, "\r\n");
+    machine_exit(kStatusHalted);
+  }
+  watchdog_kick();
 }

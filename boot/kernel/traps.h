@@ -4,7 +4,8 @@
 
 namespace boot {
 
-// Loads the TSS (with the exceptions' own stack) and the IDT.
+// Loads the TSS (with the exceptions' own stacks) and the IDT, and starts the watchdog whose
+// NMIs tell a halted machine (watchdog.h).
 void traps_install();
 
 }  // namespace boot

@@ -93,6 +93,7 @@ class Machine:
         cmd = ["qemu-system-x86_64", "-machine", "pc", "-accel", "tcg", "-cpu", "qemu64", "-m", "256M",
                "-display", "none", "-monitor", "none", "-no-reboot", "-serial", "stdio",
                "-serial", f"file:{work}/written.cpio", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+               "-device", "ib700", "-action", "watchdog=inject-nmi",
                "-kernel", str(kernel), "-initrd", str(initrd)]
         if append:
             cmd += ["-append", append]
@@ -251,6 +252,8 @@ def test_faults(machine, tmp, results):
         ("null", r"machine fault: page fault \(vector 14\), error code 0x2, rip 0x[0-9a-f]+, cr2 0x0,"),
         ("divide", r"machine fault: divide error \(vector 0\), error code 0x0, rip 0x[0-9a-f]+"),
         ("general-protection", r"machine fault: general protection \(vector 13\), error code 0x0, rip 0x[0-9a-f]+"),
+        ("stack-overflow", r"machine fault: page fault \(vector 14\), error code 0x2, rip 0x[0-9a-f]+, cr2 0x[0-9a-f]+, rsp 0x[0-9a-f]+"),
+        ("abort", r"system halted: the library stopped the machine \(abort\) at rip 0x[0-9a-f]+"),
     ]
     for kind, pattern in cases:
         status, console, _, _ = machine.boot(tmp / f"fault-{kind}", store, cpu="qemu64", check=True,
