@@ -30,6 +30,13 @@ foreach(header ${BN_PUBLIC_HEADERS})
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${header} DESTINATION ${BN_INSTALL_INCLUDEDIR}/${dir})
 endforeach()
 
+# The C headers for hosts' C code (built with -ffreestanding -nostdinc -I.../bnimage/libc):
+# with the freestanding archive only, since they declare the standard names it defines.
+if(BN_FREESTANDING)
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/crt/include/ DESTINATION ${BN_INSTALL_INCLUDEDIR}/libc
+    FILES_MATCHING PATTERN "*.h")
+endif()
+
 install(TARGETS ${BN_INSTALL_TARGETS} EXPORT bnimageTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(TARGET bnimg)

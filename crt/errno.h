@@ -11,6 +11,8 @@
 #define BN_EINVAL 22  // a null argument, a bad seek, a seek on a console stream
 #define BN_EDOM 33    // a mathematical argument outside the function's domain
 #define BN_ERANGE 34  // a result too large or too small for its type
+#define BN_EOVERFLOW 75  // a time whose year does not fit the calendar record
+#define BN_EILSEQ 84  // C's third required code; nothing here decodes multibyte text
 
 #ifdef __cplusplus
 extern "C" {

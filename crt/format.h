@@ -1,6 +1,11 @@
-// Formatted output into a buffer. Conversions: %s %d %i %u %x %X %c %p %%, the flags '-' and
-// '0', a field width (digits or '*'), a precision for %s, and the length modifiers l, ll, z.
-// %n is never honoured; it and every unknown conversion are printed as they stand.
+// Formatted output: the printf family of the library's runtime. Every flag (- + space # 0),
+// field width and precision (digits or '*'), the conversions d i u o x X c s p % e E f F g G a A
+// with the length modifiers hh h l ll j z t L, and %lc/%ls for characters the C locale has
+// (0..127; any other makes the call fail). Floating conversions are exact: the digits are those
+// of the binary value, rounded half to even. %n is never honoured; it and every unknown
+// conversion are copied as they stand and consume no argument.
+// Every function returns the number of bytes the whole result has, or a negative number when a
+// wide character cannot be written, a file write fails, or the result would exceed INT_MAX.
 #pragma once
 #include <stdarg.h>
 #include <stddef.h>
@@ -9,10 +14,20 @@
 extern "C" {
 #endif
 
-// Writes at most size - 1 characters and a terminator (when size > 0); returns the length the
-// whole result would have had.
+typedef struct BNFSFile BNFSFile;
+
+// Writes at most size - 1 bytes and a terminator (when size > 0).
 int bn_vsnprintf(char* buffer, size_t size, const char* format, va_list args);
 int bn_snprintf(char* buffer, size_t size, const char* format, ...);
+int bn_vsprintf(char* buffer, const char* format, va_list args);
+int bn_sprintf(char* buffer, const char* format, ...);
+
+// Write through bnfs_fwrite in pieces of bounded size, so the output has no size limit.
+// bn_printf and bn_vprintf write to bn_stdout and fail while it is null.
+int bn_vfprintf(BNFSFile* stream, const char* format, va_list args);
+int bn_fprintf(BNFSFile* stream, const char* format, ...);
+int bn_vprintf(const char* format, va_list args);
+int bn_printf(const char* format, ...);
 
 #ifdef __cplusplus
 }

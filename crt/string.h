@@ -17,6 +17,7 @@ void* bn_memmove(void* dst, const void* src, size_t n);
 void* bn_memset(void* dst, int value, size_t n);
 int bn_memcmp(const void* a, const void* b, size_t n);
 void* bn_memchr(const void* s, int c, size_t n);
+void* bn_memrchr(const void* s, int c, size_t n);
 
 size_t bn_strlen(const char* s);
 size_t bn_strnlen(const char* s, size_t max);
@@ -27,6 +28,23 @@ char* bn_strrchr(const char* s, int c);
 char* bn_strcpy(char* dst, const char* src);
 char* bn_strncpy(char* dst, const char* src, size_t n);
 char* bn_strcat(char* dst, const char* src);
+// Appends at most n bytes of src and a terminator.
+char* bn_strncat(char* dst, const char* src, size_t n);
+
+size_t bn_strspn(const char* s, const char* accept);
+size_t bn_strcspn(const char* s, const char* reject);
+char* bn_strpbrk(const char* s, const char* accept);
+char* bn_strstr(const char* haystack, const char* needle);
+// Keeps its place between calls in one global: one caller at a time.
+char* bn_strtok(char* s, const char* delimiters);
+
+// C locale: byte order, as bn_strcmp; the transformed string is the string itself.
+int bn_strcoll(const char* a, const char* b);
+size_t bn_strxfrm(char* dst, const char* src, size_t n);
+
+// Copies in memory from bn_malloc (release with bn_free); null when the host refuses.
+char* bn_strdup(const char* s);
+char* bn_strndup(const char* s, size_t max);
 
 const char* bn_strerror(int code);
 

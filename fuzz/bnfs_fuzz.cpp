@@ -421,8 +421,7 @@ class Driver {
       case 12:
         if (f != nullptr) {
           bnfs_clearerr(f);
-          s.error = s.eof = false;
-          s.pushback = -1;
+          s.error = s.eof = false;  // the pushed-back byte stays
         }
         break;
       case 13: {

@@ -194,6 +194,12 @@ extern "C" BNFSFile* bnfs_freopen(const char* path, const char* mode, BNFSFile* 
 
 extern "C" int bnfs_fclose(BNFSFile* stream) {
   if (stream == nullptr) return 0;
+  if (stream->temporary) {
+    // Its content is not wanted after close: a copy an earlier flush stored goes too.
+    bn_host_file_remove(stream->name);
+    release_stream(stream);
+    return 0;
+  }
   bool stored = write_back(stream);
   release_stream(stream);
   return stored ? 0 : -1;
@@ -316,7 +322,8 @@ extern "C" int bnfs_ferror(BNFSFile* stream) { return stream != nullptr ? stream
 
 extern "C" void bnfs_clearerr(BNFSFile* stream) {
   if (stream == nullptr) return;
+  // The pushed-back byte stays: a reader that pushed one back and then clears the flags (as
+  // Lua's number reader does) still reads it next.
   stream->error = 0;
   stream->eof = 0;
-  stream->pushback = -1;
 }

@@ -32,4 +32,6 @@ struct BNFSFile {
   char line[512];
   uint64_t line_length;  // bytes of line, the line feed included
   uint64_t line_position;
+  // Made by tmpfile: removed from the store at close, never stored then.
+  uint8_t temporary;
 };

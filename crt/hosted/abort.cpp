@@ -1,4 +1,5 @@
 #include "crt/alloc.h"
+#include "crt/stdlib.h"
 
 // Hosted stand-in for the halt: raw system calls, so the library still needs no libc here, and
 // an exit status a death test can see.
@@ -10,7 +11,5 @@ extern "C" [[noreturn]] void bn_abort(void) {
                    : "a"(1L), "D"(2L), "S"(kMessage), "d"(sizeof(kMessage) - 1)
                    : "rcx", "r11", "memory");
   (void)ret;
-  for (;;) {
-    __asm__ volatile("syscall" : : "a"(231L), "D"(134L) : "rcx", "r11", "memory");
-  }
+  bn_exit_stop(134);
 }

@@ -1,184 +1,363 @@
+// Formatted output: the directive parser, the integer, character, string and pointer
+// conversions, the byte sink, and the buffer entry points of the printf family.
 #include "crt/format.h"
 
+#include <limits.h>
 #include <stdint.h>
 
+#include "crt/stdio/format_sink.h"
 #include "crt/string.h"
 
-namespace {
+namespace bn::fmt {
 
-struct Sink {
-  char* buffer;
-  size_t size;
-  size_t length;
-
-  void put(char c) {
-    if (length + 1 < size) buffer[length] = c;
-    length++;
+bool Sink::make_room() {
+  if (flush == nullptr || failed) return false;
+  if (!flush(this)) {
+    failed = true;
+    return false;
   }
-  void put_run(const char* s, size_t n) {
-    for (size_t i = 0; i < n; i++) put(s[i]);
-  }
-  void pad(char c, size_t n) {
-    for (size_t i = 0; i < n; i++) put(c);
-  }
-};
+  return pos < cap;
+}
 
-struct Conversion {
-  bool left = false;
-  bool zero = false;
-  size_t width = 0;
-  bool has_precision = false;
-  size_t precision = 0;
-};
-
-void put_field(Sink& sink, const Conversion& conv_spec, const char* text, size_t n, const char* sign) {
-  size_t sign_len = bn_strlen(sign);
-  size_t total = n + sign_len;
-  size_t fill = conv_spec.width > total ? conv_spec.width - total : 0;
-  if (conv_spec.left) {
-    sink.put_run(sign, sign_len);
-    sink.put_run(text, n);
-    sink.pad(' ', fill);
-  } else if (conv_spec.zero) {
-    sink.put_run(sign, sign_len);
-    sink.pad('0', fill);
-    sink.put_run(text, n);
-  } else {
-    sink.pad(' ', fill);
-    sink.put_run(sign, sign_len);
-    sink.put_run(text, n);
+void Sink::write(const char* s, size_t n) {
+  total += n;
+  while (n > 0 && (pos < cap || make_room())) {
+    size_t k = cap - pos < n ? cap - pos : n;
+    bn_memcpy(buf + pos, s, k);
+    pos += k;
+    s += k;
+    n -= k;
   }
 }
 
-size_t to_digits(uint64_t v, unsigned base, bool upper, char* out) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  char tmp[24];
+void Sink::fill(char c, size_t n) {
+  total += n;
+  while (n > 0 && (pos < cap || make_room())) {
+    size_t k = cap - pos < n ? cap - pos : n;
+    bn_memset(buf + pos, c, k);
+    pos += k;
+    n -= k;
+  }
+}
+
+size_t open_field(Sink& sink, const Spec& spec, const char* prefix, size_t prefix_len, size_t body_len, bool zeros) {
+  size_t used = prefix_len + body_len;
+  size_t pad = spec.width > used ? spec.width - used : 0;
+  if (spec.left) {
+    sink.write(prefix, prefix_len);
+    return pad;
+  }
+  bool zero_pad = zeros && spec.zero;
+  if (!zero_pad) sink.fill(' ', pad);
+  sink.write(prefix, prefix_len);
+  if (zero_pad) sink.fill('0', pad);
+  return 0;
+}
+
+namespace {
+
+// A width or precision beyond this makes the result longer than an int can count.
+constexpr size_t kFieldLimit = static_cast<size_t>(INT_MAX) + 1;
+
+enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdiff, kLongDouble };
+
+const char kLowerDigits[] = "0123456789abcdef";
+const char kUpperDigits[] = "0123456789ABCDEF";
+
+// Writes the digits of v backwards, ending just before `end`; returns how many.
+// Base 10 divides by multiplying (what the compiler does at -O2, but not at -Os); bases 8 and
+// 16 shift.
+size_t to_digits(uint64_t v, unsigned base, const char* alphabet, char* end) {
   size_t n = 0;
+  int shift = base == 16 ? 4 : 3;
   do {
-    tmp[n++] = digits[v % base];
-    v /= base;
+    uint64_t q = base == 10 ? static_cast<uint64_t>((static_cast<unsigned __int128>(v) * 0xcccccccccccccccdu) >> 67)
+                            : v >> shift;
+    *--end = alphabet[v - q * base];
+    v = q;
+    n++;
   } while (v != 0);
-  for (size_t i = 0; i < n; i++) out[i] = tmp[n - 1 - i];
+  return n;
+}
+
+// d i u o x X p: sign or prefix, zeros up to the precision, the digits, padding.
+void put_integer(Sink& sink, const Spec& spec, uint64_t magnitude, bool negative) {
+  char conv = spec.conv;
+  bool hex = conv == 'x' || conv == 'X' || conv == 'p';
+  unsigned base = conv == 'o' ? 8 : hex ? 16 : 10;
+  char digits[24];  // 22 octal digits hold 64 bits
+  char* end = digits + sizeof digits;
+  size_t n = 0;
+  // A zero with precision 0 has no digits at all.
+  if (magnitude != 0 || !spec.has_precision || spec.precision != 0) {
+    n = to_digits(magnitude, base, conv == 'X' ? kUpperDigits : kLowerDigits, end);
+  }
+  size_t zeros = spec.has_precision && spec.precision > n ? spec.precision - n : 0;
+  // '#' with o makes the first digit a 0.
+  if (conv == 'o' && spec.alt && zeros == 0 && (n == 0 || end[-static_cast<ptrdiff_t>(n)] != '0')) zeros = 1;
+
+  char prefix[3];
+  size_t plen = 0;
+  bool is_signed = conv == 'd' || conv == 'i' || conv == 'p';
+  if (negative) prefix[plen++] = '-';
+  else if (is_signed && spec.plus) prefix[plen++] = '+';
+  else if (is_signed && spec.space) prefix[plen++] = ' ';
+  if (conv == 'p' || (hex && spec.alt && magnitude != 0)) {
+    prefix[plen++] = '0';
+    prefix[plen++] = conv == 'X' ? 'X' : 'x';
+  }
+  size_t after = open_field(sink, spec, prefix, plen, zeros + n, !spec.has_precision);
+  sink.fill('0', zeros);
+  sink.write(end - n, n);
+  sink.fill(' ', after);
+}
+
+void put_text(Sink& sink, const Spec& spec, const char* s, size_t n) {
+  size_t after = open_field(sink, spec, "", 0, n, false);
+  sink.write(s, n);
+  sink.fill(' ', after);
+}
+
+// %ls: the C locale has the characters 0..127 only; false for any other.
+bool put_wide_text(Sink& sink, const Spec& spec, const wchar_t* s) {
+  size_t n = 0;
+  while (s[n] != 0 && (!spec.has_precision || n < spec.precision)) {
+    if (static_cast<uint32_t>(s[n]) > 127) return false;
+    n++;
+  }
+  size_t after = open_field(sink, spec, "", 0, n, false);
+  for (size_t i = 0; i < n; i++) sink.put(static_cast<char>(s[i]));
+  sink.fill(' ', after);
+  return true;
+}
+
+int64_t signed_argument(va_list* args, Length length) {
+  switch (length) {
+    case Length::kChar: return static_cast<signed char>(va_arg(*args, int));
+    case Length::kShort: return static_cast<short>(va_arg(*args, int));
+    case Length::kLong: return va_arg(*args, long);
+    case Length::kLongLong: return va_arg(*args, long long);
+    case Length::kMax: return va_arg(*args, intmax_t);
+    case Length::kSize:
+    case Length::kPtrdiff: return va_arg(*args, ptrdiff_t);
+    default: return va_arg(*args, int);
+  }
+}
+
+uint64_t unsigned_argument(va_list* args, Length length) {
+  switch (length) {
+    case Length::kChar: return static_cast<unsigned char>(va_arg(*args, unsigned));
+    case Length::kShort: return static_cast<unsigned short>(va_arg(*args, unsigned));
+    case Length::kLong: return va_arg(*args, unsigned long);
+    case Length::kLongLong: return va_arg(*args, unsigned long long);
+    case Length::kMax: return va_arg(*args, uintmax_t);
+    case Length::kSize: return va_arg(*args, size_t);
+    case Length::kPtrdiff: return static_cast<uint64_t>(va_arg(*args, ptrdiff_t));
+    default: return va_arg(*args, unsigned);
+  }
+}
+
+// Digits of a width or precision, saturated at kFieldLimit.
+size_t read_count(const char*& p) {
+  size_t v = 0;
+  while (*p >= '0' && *p <= '9') {
+    v = v * 10 + static_cast<size_t>(*p++ - '0');
+    if (v > kFieldLimit) v = kFieldLimit;
+  }
+  return v;
+}
+
+Length read_length(const char*& p) {
+  switch (*p) {
+    case 'h':
+      if (*++p != 'h') return Length::kShort;
+      p++;
+      return Length::kChar;
+    case 'l':
+      if (*++p != 'l') return Length::kLong;
+      p++;
+      return Length::kLongLong;
+    case 'j': p++; return Length::kMax;
+    case 'z': p++; return Length::kSize;
+    case 't': p++; return Length::kPtrdiff;
+    case 'L': p++; return Length::kLongDouble;
+    default: return Length::kNone;
+  }
+}
+
+// Reads the flags, width, precision and length of the directive after '%'; false when a
+// width or precision is too large for the result to be counted.
+bool read_directive(const char*& p, va_list* args, Spec& spec, Length& length) {
+  for (;; p++) {
+    if (*p == '-') spec.left = true;
+    else if (*p == '+') spec.plus = true;
+    else if (*p == ' ') spec.space = true;
+    else if (*p == '#') spec.alt = true;
+    else if (*p == '0') spec.zero = true;
+    else break;
+  }
+  if (*p == '*') {
+    p++;
+    int w = va_arg(*args, int);
+    // A negative width argument is the '-' flag and its magnitude.
+    if (w < 0) spec.left = true;
+    spec.width = w < 0 ? static_cast<size_t>(0u - static_cast<unsigned>(w)) : static_cast<size_t>(w);
+  } else {
+    spec.width = read_count(p);
+  }
+  if (*p == '.') {
+    p++;
+    spec.has_precision = true;
+    if (*p == '*') {
+      p++;
+      int v = va_arg(*args, int);
+      // A negative precision argument is taken as if there were none.
+      spec.has_precision = v >= 0;
+      spec.precision = v >= 0 ? static_cast<size_t>(v) : 0;
+    } else {
+      spec.precision = read_count(p);
+    }
+  }
+  length = read_length(p);
+  spec.conv = *p;
+  return spec.width < kFieldLimit && spec.precision < kFieldLimit;
+}
+
+// One directive after its flags: false when the call must fail.
+bool convert(Sink& sink, Spec& spec, Length length, va_list* args) {
+  switch (spec.conv) {
+    case 'd':
+    case 'i': {
+      int64_t v = signed_argument(args, length);
+      put_integer(sink, spec, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), v < 0);
+      return true;
+    }
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      spec.plus = spec.space = false;
+      put_integer(sink, spec, unsigned_argument(args, length), false);
+      return true;
+    case 'p': {
+      void* v = va_arg(*args, void*);
+      if (v == nullptr) {
+        put_text(sink, spec, "(nil)", 5);
+      } else {
+        put_integer(sink, spec, reinterpret_cast<uintptr_t>(v), false);
+      }
+      return true;
+    }
+    case 'c': {
+      unsigned c = va_arg(*args, unsigned);
+      if (length == Length::kLong && c > 127) return false;
+      char ch = static_cast<char>(c);
+      put_text(sink, spec, &ch, 1);
+      return true;
+    }
+    case 's': {
+      if (length == Length::kLong) {
+        const wchar_t* w = va_arg(*args, const wchar_t*);
+        if (w != nullptr) return put_wide_text(sink, spec, w);
+      } else {
+        const char* s = va_arg(*args, const char*);
+        if (s != nullptr) {
+          put_text(sink, spec, s, spec.has_precision ? bn_strnlen(s, spec.precision) : bn_strlen(s));
+          return true;
+        }
+      }
+      // A null string prints as "(null)" when its precision lets all of it through.
+      size_t n = spec.has_precision && spec.precision < 6 ? 0 : 6;
+      put_text(sink, spec, "(null)", n);
+      return true;
+    }
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      if (length == Length::kLongDouble) put_long_double(sink, spec, va_arg(*args, long double));
+      else put_double(sink, spec, va_arg(*args, double));
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int format(Sink& sink, const char* format, va_list* args) {
+  const char* p = format != nullptr ? format : "";
+  while (*p != 0) {
+    if (*p != '%') {
+      const char* run = p;
+      while (*p != 0 && *p != '%') p++;
+      sink.write(run, static_cast<size_t>(p - run));
+      continue;
+    }
+    const char* start = p++;
+    Spec spec;
+    Length length;
+    if (!read_directive(p, args, spec, length)) return -1;
+    if (spec.conv == '%') {
+      sink.put('%');
+      p++;
+      continue;
+    }
+    if (bn_strchr("diuoxXpcseEfFgGaA", spec.conv) == nullptr || spec.conv == 0) {
+      // %n and unknown conversions are copied as they stand and consume no argument.
+      if (spec.conv != 0) p++;
+      sink.write(start, static_cast<size_t>(p - start));
+      continue;
+    }
+    p++;
+    if (!convert(sink, spec, length, args)) return -1;
+  }
+  if (sink.failed || sink.total > static_cast<uint64_t>(INT_MAX)) return -1;
+  return static_cast<int>(sink.total);
+}
+
+}  // namespace bn::fmt
+
+namespace {
+
+// The caller's buffer, size - 1 bytes of text and the terminator; the rest is counted only.
+int format_to_buffer(char* buffer, size_t size, const char* format, va_list args) {
+  bn::fmt::Sink sink{buffer, size > 0 ? size - 1 : 0, 0, 0, nullptr, nullptr, false};
+  va_list copy;
+  va_copy(copy, args);
+  int n = bn::fmt::format(sink, format, &copy);
+  va_end(copy);
+  if (size > 0) buffer[sink.pos] = 0;
   return n;
 }
 
 }  // namespace
 
 extern "C" int bn_vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
-  Sink sink{buffer, size, 0};
-  if (format == nullptr) format = "";
-  const char* p = format;
-  while (*p != 0) {
-    if (*p != '%') {
-      sink.put(*p++);
-      continue;
-    }
-    const char* start = p++;
-    Conversion conv_spec;
-    for (;; p++) {
-      if (*p == '-') conv_spec.left = true;
-      else if (*p == '0') conv_spec.zero = true;
-      else break;
-    }
-    if (*p == '*') {
-      int w = va_arg(args, int);
-      if (w < 0) {
-        conv_spec.left = true;
-        w = -w;
-      }
-      conv_spec.width = static_cast<size_t>(w);
-      p++;
-    } else {
-      while (*p >= '0' && *p <= '9') conv_spec.width = conv_spec.width * 10 + static_cast<size_t>(*p++ - '0');
-    }
-    if (*p == '.') {
-      p++;
-      conv_spec.has_precision = true;
-      while (*p >= '0' && *p <= '9') conv_spec.precision = conv_spec.precision * 10 + static_cast<size_t>(*p++ - '0');
-    }
-    int longs = 0;
-    bool size_mod = false;
-    while (*p == 'l') {
-      longs++;
-      p++;
-    }
-    if (*p == 'z') {
-      size_mod = true;
-      p++;
-    }
-    char conv = *p;
-    char digits[24];
-    switch (conv) {
-      case '%':
-        sink.put('%');
-        p++;
-        break;
-      case 'c': {
-        char c = static_cast<char>(va_arg(args, int));
-        put_field(sink, conv_spec, &c, 1, "");
-        p++;
-        break;
-      }
-      case 's': {
-        const char* s = va_arg(args, const char*);
-        if (s == nullptr) s = "(null)";
-        size_t n = conv_spec.has_precision ? bn_strnlen(s, conv_spec.precision) : bn_strlen(s);
-        Conversion plain = conv_spec;
-        plain.zero = false;
-        put_field(sink, plain, s, n, "");
-        p++;
-        break;
-      }
-      case 'd':
-      case 'i': {
-        int64_t v = size_mod ? static_cast<int64_t>(va_arg(args, long))
-                    : longs >= 2 ? va_arg(args, long long)
-                    : longs == 1 ? va_arg(args, long)
-                                 : va_arg(args, int);
-        uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        size_t n = to_digits(mag, 10, false, digits);
-        put_field(sink, conv_spec, digits, n, v < 0 ? "-" : "");
-        p++;
-        break;
-      }
-      case 'u':
-      case 'x':
-      case 'X': {
-        uint64_t v = size_mod ? static_cast<uint64_t>(va_arg(args, size_t))
-                     : longs >= 2 ? va_arg(args, unsigned long long)
-                     : longs == 1 ? va_arg(args, unsigned long)
-                                  : va_arg(args, unsigned int);
-        size_t n = to_digits(v, conv == 'u' ? 10 : 16, conv == 'X', digits);
-        put_field(sink, conv_spec, digits, n, "");
-        p++;
-        break;
-      }
-      case 'p': {
-        uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-        size_t n = to_digits(v, 16, false, digits);
-        put_field(sink, conv_spec, digits, n, "0x");
-        p++;
-        break;
-      }
-      default:
-        // Unknown conversions, %n among them, are copied as they stand and consume no argument.
-        if (conv == 0) {
-          sink.put_run(start, static_cast<size_t>(p - start));
-        } else {
-          p++;
-          sink.put_run(start, static_cast<size_t>(p - start));
-        }
-        break;
-    }
-  }
-  if (size > 0) buffer[sink.length < size ? sink.length : size - 1] = 0;
-  return static_cast<int>(sink.length);
+  return format_to_buffer(buffer, size, format, args);
 }
 
 extern "C" int bn_snprintf(char* buffer, size_t size, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = bn_vsnprintf(buffer, size, format, args);
+  int n = format_to_buffer(buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
+// The caller promises room for the whole result, so the buffer has no bound.
+extern "C" int bn_vsprintf(char* buffer, const char* format, va_list args) {
+  return format_to_buffer(buffer, SIZE_MAX, format, args);
+}
+
+extern "C" int bn_sprintf(char* buffer, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = format_to_buffer(buffer, SIZE_MAX, format, args);
   va_end(args);
   return n;
 }

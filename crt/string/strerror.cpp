@@ -12,6 +12,10 @@ extern "C" const char* bn_strerror(int code) {
     case BN_EACCES: return "permission denied";
     case BN_EEXIST: return "file exists";
     case BN_EINVAL: return "invalid argument";
+    case BN_EDOM: return "argument out of domain";
+    case BN_ERANGE: return "result out of range";
+    case BN_EOVERFLOW: return "value too large";
+    case BN_EILSEQ: return "illegal byte sequence";
     default: return "error";
   }
 }

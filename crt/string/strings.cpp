@@ -66,3 +66,11 @@ extern "C" char* bn_strcat(char* dst, const char* src) {
   bn_strcpy(dst + bn_strlen(dst), src);
   return dst;
 }
+
+extern "C" char* bn_strncat(char* dst, const char* src, size_t n) {
+  char* end = dst + bn_strlen(dst);
+  size_t length = bn_strnlen(src, n);
+  bn_memcpy(end, src, length);
+  end[length] = 0;
+  return dst;
+}

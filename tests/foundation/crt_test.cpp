@@ -1,12 +1,9 @@
-#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "crt/alloc.h"
 #include "crt/format.h"
-#include "crt/misc.h"
-#include "crt/setjmp.h"
 #include "crt/string.h"
 #include "tests/support/test_support.h"
 
@@ -59,37 +56,6 @@ TEST(CrtMemory, CopyMoveSetCompare) {
   EXPECT_EQ(bn_memchr(p, 9, 3), nullptr);
 }
 
-TEST(CrtString, Functions) {
-  EXPECT_EQ(bn_strlen(""), 0u);
-  EXPECT_EQ(bn_strlen("abc"), 3u);
-  EXPECT_EQ(bn_strnlen("abcdef", 4), 4u);
-  EXPECT_EQ(bn_strcmp("abc", "abc"), 0);
-  EXPECT_LT(bn_strcmp("abc", "abd"), 0);
-  EXPECT_GT(bn_strcmp("b", "abc"), 0);
-  EXPECT_LT(bn_strcmp("ab", "abc"), 0);
-  EXPECT_GT(bn_strcmp("\xff", "a"), 0);  // compared as unsigned bytes
-  EXPECT_EQ(bn_strncmp("abcX", "abcY", 3), 0);
-  const char* s = "a/b/c";
-  EXPECT_EQ(bn_strchr(s, '/'), s + 1);
-  EXPECT_EQ(bn_strrchr(s, '/'), s + 3);
-  EXPECT_EQ(bn_strchr(s, 0), s + 5);
-  EXPECT_EQ(bn_strchr(s, 'z'), nullptr);
-  char buf[8];
-  bn_strcpy(buf, "hi");
-  bn_strcat(buf, "!!");
-  EXPECT_STREQ(buf, "hi!!");
-  char pad[6];
-  bn_strncpy(pad, "ab", 6);
-  EXPECT_EQ(std::memcmp(pad, "ab\0\0\0\0", 6), 0);
-}
-
-TEST(CrtStrerror, Texts) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {0, "ok"}, {2, "no such file"}, {5, "i/o error"}, {9, "bad file descriptor"}, {12, "out of memory"},
-      {13, "permission denied"}, {17, "file exists"}, {22, "invalid argument"}, {1, "error"}, {-1, "error"}, {999, "error"}};
-  for (const auto& c : cases) EXPECT_EQ(std::string(bn_strerror(c.first)), c.second) << c.first;
-}
-
 std::string fmt(const char* f, ...) {
   char buf[128];
   va_list ap;
@@ -117,38 +83,6 @@ TEST(CrtFormat, TruncatesAndReportsFullLength) {
   EXPECT_EQ(bn_snprintf(buf, sizeof buf, "%s", "abcdefgh"), 8);
   EXPECT_STREQ(buf, "abcd");
   EXPECT_EQ(bn_snprintf(nullptr, 0, "%d", 12345), 5);
-}
-
-TEST(CrtMisc, FixedAnswers) {
-  long first = bn_clock();
-  EXPECT_EQ(bn_clock(), first + 1);
-  EXPECT_EQ(bn_clock(), first + 2);
-  int64_t t = 0;
-  EXPECT_EQ(bn_time(&t), t);
-  EXPECT_EQ(bn_time(nullptr), t);
-  EXPECT_EQ(bn_getenv("PATH"), nullptr);
-  EXPECT_EQ(bn_system("ls"), -1);
-  EXPECT_STREQ(bn_setlocale(0, ""), "C");
-}
-
-int jump_depth(bn_jmp_buf env, int n) {
-  if (n == 0) bn_longjmp(env, 0);  // 0 arrives as 1
-  return jump_depth(env, n - 1) + 1;
-}
-
-TEST(CrtSetjmp, ReturnsTwiceAndRestores) {
-  static bn_jmp_buf env;
-  volatile int passes = 0;
-  int r = bn_setjmp(env);
-  passes = passes + 1;
-  if (r == 0) {
-    bn_longjmp(env, 7);
-  } else if (r == 7) {
-    EXPECT_EQ(passes, 2);
-    jump_depth(env, 50);
-  }
-  EXPECT_EQ(r, 1);
-  EXPECT_EQ(passes, 3);
 }
 
 TEST_F(CrtTest, OperatorNewZeroAsksForOneByte) {

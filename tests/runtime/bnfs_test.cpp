@@ -246,7 +246,16 @@ TEST_F(BnfsTest, UngetcPushesOneByte) {
   EXPECT_EQ(bnfs_getc(f), 'a') << "a seek drops the pushed byte";
   EXPECT_EQ(bnfs_ungetc('x', f), 'x');
   bnfs_clearerr(f);
-  EXPECT_EQ(bnfs_getc(f), 'b') << "clearerr drops the pushed byte";
+  EXPECT_EQ(bnfs_getc(f), 'x') << "clearerr keeps the pushed byte";
+  EXPECT_EQ(bnfs_getc(f), 'b');
+  EXPECT_EQ(bnfs_getc(f), -1);
+  // As Lua reads a number at the end of a file: the byte after it pushed back, then the flags
+  // cleared; the byte must still come next.
+  EXPECT_EQ(bnfs_ungetc('y', f), 'y');
+  bnfs_clearerr(f);
+  EXPECT_EQ(bnfs_feof(f), 0);
+  EXPECT_EQ(bnfs_getc(f), 'y');
+  EXPECT_EQ(bnfs_getc(f), -1);
   bnfs_fclose(f);
 
   BNFSFile* w = bnfs_fopen("f", "w");  // not readable: the push is kept, reads still refused

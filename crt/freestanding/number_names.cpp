@@ -1,0 +1,19 @@
+// The standard names of the number conversions in the freestanding archive.
+#include "crt/number.h"
+
+extern "C" {
+
+double strtod(const char* s, char** end) { return bn_strtod(s, end); }
+long strtol(const char* s, char** end, int base) { return bn_strtol(s, end, base); }
+unsigned long strtoul(const char* s, char** end, int base) { return bn_strtoul(s, end, base); }
+long long strtoll(const char* s, char** end, int base) { return bn_strtoll(s, end, base); }
+unsigned long long strtoull(const char* s, char** end, int base) { return bn_strtoull(s, end, base); }
+int atoi(const char* s) { return bn_atoi(s); }
+long atol(const char* s) { return bn_atol(s); }
+long long atoll(const char* s) { return bn_atoll(s); }
+double atof(const char* s) { return bn_atof(s); }
+int abs(int v) { return bn_abs(v); }
+long labs(long v) { return bn_labs(v); }
+long long llabs(long long v) { return bn_llabs(v); }
+
+}  // extern "C"

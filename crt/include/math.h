@@ -1,0 +1,102 @@
+/* Mathematics in double and float. The classification macros are the compiler's builtins, so
+   they need no library call. */
+#ifndef BN_LIBC_MATH_H
+#define BN_LIBC_MATH_H
+#include "_bn_cdefs.h"
+
+typedef float float_t;
+typedef double double_t;
+
+#define HUGE_VAL __builtin_huge_val()
+#define HUGE_VALF __builtin_huge_valf()
+#define HUGE_VALL __builtin_huge_vall()
+#define INFINITY __builtin_inff()
+#define NAN __builtin_nanf("")
+
+#define FP_NAN 0
+#define FP_INFINITE 1
+#define FP_ZERO 2
+#define FP_SUBNORMAL 3
+#define FP_NORMAL 4
+#define fpclassify(x) __builtin_fpclassify(FP_NAN, FP_INFINITE, FP_NORMAL, FP_SUBNORMAL, FP_ZERO, x)
+#define isnan(x) __builtin_isnan(x)
+#define isinf(x) __builtin_isinf(x)
+#define isfinite(x) __builtin_isfinite(x)
+#define isnormal(x) __builtin_isnormal(x)
+#define signbit(x) __builtin_signbit(x)
+#define isgreater(x, y) __builtin_isgreater(x, y)
+#define isgreaterequal(x, y) __builtin_isgreaterequal(x, y)
+#define isless(x, y) __builtin_isless(x, y)
+#define islessequal(x, y) __builtin_islessequal(x, y)
+#define islessgreater(x, y) __builtin_islessgreater(x, y)
+#define isunordered(x, y) __builtin_isunordered(x, y)
+
+/* Domain and range errors are reported in errno (EDOM, ERANGE). */
+#define MATH_ERRNO 1
+#define MATH_ERREXCEPT 2
+#define math_errhandling MATH_ERRNO
+
+__BN_BEGIN_DECLS
+double fabs(double x);
+float fabsf(float x);
+double floor(double x);
+float floorf(float x);
+double ceil(double x);
+float ceilf(float x);
+double trunc(double x);
+float truncf(float x);
+double round(double x);
+float roundf(float x);
+double sqrt(double x);
+float sqrtf(float x);
+double exp(double x);
+float expf(float x);
+double exp2(double x);
+float exp2f(float x);
+double log(double x);
+float logf(float x);
+double log2(double x);
+float log2f(float x);
+double log10(double x);
+float log10f(float x);
+double sin(double x);
+float sinf(float x);
+double cos(double x);
+float cosf(float x);
+double tan(double x);
+float tanf(float x);
+double asin(double x);
+float asinf(float x);
+double acos(double x);
+float acosf(float x);
+double atan(double x);
+float atanf(float x);
+double sinh(double x);
+float sinhf(float x);
+double cosh(double x);
+float coshf(float x);
+double tanh(double x);
+float tanhf(float x);
+double cbrt(double x);
+float cbrtf(float x);
+double fmod(double x, double y);
+float fmodf(float x, float y);
+double pow(double x, double y);
+float powf(float x, float y);
+double atan2(double x, double y);
+float atan2f(float x, float y);
+double hypot(double x, double y);
+float hypotf(float x, float y);
+double copysign(double x, double y);
+float copysignf(float x, float y);
+double modf(double x, double* integral);
+float modff(float x, float* integral);
+double frexp(double x, int* exponent);
+float frexpf(float x, int* exponent);
+double ldexp(double x, int exponent);
+float ldexpf(float x, int exponent);
+double scalbn(double x, int exponent);
+float scalbnf(float x, int exponent);
+__BN_END_DECLS
+
+#endif

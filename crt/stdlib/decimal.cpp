@@ -1,0 +1,269 @@
+// Decimal floating input, correctly rounded for any number of digits. Most inputs are settled
+// by exact double arithmetic (few digits, small exponents) or by a 128-bit estimate of the
+// value whose error bound shows which way it rounds. The rest lie too close to the midpoint
+// between two doubles; they are settled by comparing the digits exactly with that midpoint.
+#include <stdint.h>
+
+#include "crt/stdlib/bigint.h"
+#include "crt/stdlib/float_parse.h"
+#include "crt/string.h"
+
+namespace bn::number {
+namespace {
+
+using u128 = unsigned __int128;
+
+// The digits of the number: its significant digits run from `first` (the first non-zero one)
+// over `count` digits to the last non-zero one, skipping the point; 10^exp10 is the place of
+// the first.
+struct Digits {
+  const char* first;
+  int64_t count;
+  int64_t exp10;
+};
+
+// A midpoint between doubles has at most 769 significant digits, so the first 800 digits and
+// whether any non-zero digit follows them order the number against every midpoint exactly.
+constexpr int64_t kExactDigits = 800;
+
+// Beyond these powers of ten of the first digit, every number overflows or rounds to zero.
+constexpr int64_t kMaxExp10 = 308;
+constexpr int64_t kMinExp10 = -325;
+
+// 10^(28j) for j = -13..11 as hi:lo × 2^exp, hi:lo a 128-bit significand with its top bit set,
+// truncated (exact for 10^0 and 10^28). Made by scripts/gen-pow10-table.
+struct Power {
+  uint64_t hi;
+  uint64_t lo;
+  int exp;
+};
+constexpr int kPowerStep = 28;  // 5^27 < 2^63: the rest of an exponent is one 64-bit factor
+constexpr int kFirstPower = -13;
+constexpr Power kPowers[] = {
+    {0xe1afa13afbd14d6du, 0x82189c09a3a1ec21u, -1337},  // 1e-364
+    {0xe3e27a444d8d98b7u, 0xfd1b1b2308169b25u, -1244},  // 1e-336
+    {0xe61acf033d1a45dfu, 0x6fb92487298e33bdu, -1151},  // 1e-308
+    {0xe858ad248f5c22c9u, 0xd1b3400f8f9cff68u, -1058},  // 1e-280
+    {0xea9c227723ee8bcbu, 0x465e15a979c1cadcu, -965},   // 1e-252
+    {0xece53cec4a314ebdu, 0xa4f8bf5635246428u, -872},   // 1e-224
+    {0xef340a98172aace4u, 0x86fb897116c87c34u, -779},   // 1e-196
+    {0xf18899b1bc3f8ca1u, 0xdc44e6c3cb279ac1u, -686},   // 1e-168
+    {0xf3e2f893dec3f126u, 0x5a89dba3c3efccfau, -593},   // 1e-140
+    {0xf64335bcf065d37du, 0x4d4617b5ff4a16d5u, -500},   // 1e-112
+    {0xf8a95fcf88747d94u, 0x75a44c6397ce912au, -407},   // 1e-84
+    {0xfb158592be068d2eu, 0xeed6e2f0f0d56712u, -314},   // 1e-56
+    {0xfd87b5f28300ca0du, 0x8bca9d6e188853fcu, -221},   // 1e-28
+    {0x8000000000000000u, 0x0000000000000000u, -127},   // 1e0
+    {0x813f3978f8940984u, 0x4000000000000000u, -34},    // 1e28
+    {0x82818f1281ed449fu, 0xbff8f10e7a8921a4u, 59},     // 1e56
+    {0x83c7088e1aab65dbu, 0x792667c6da79e0fau, 152},    // 1e84
+    {0x850fadc09923329eu, 0x03e2cf6bc604ddb0u, 245},    // 1e112
+    {0x865b86925b9bc5c2u, 0x0b8a2392ba45a9b2u, 338},    // 1e140
+    {0x87aa9aff79042286u, 0x90fb44d2f05d0842u, 431},    // 1e168
+    {0x88fcf317f22241e2u, 0x441fece3bdf81f03u, 524},    // 1e196
+    {0x8a5296ffe33cc92fu, 0x82bd6b70d99aaa6fu, 617},    // 1e224
+    {0x8bab8eefb6409c1au, 0x1ad089b6c2f7548eu, 710},    // 1e252
+    {0x8d07e33455637eb2u, 0xdb0b487b6423e1e8u, 803},    // 1e280
+    {0x8e679c2f5e44ff8fu, 0x570f09eaa7ea7648u, 896},    // 1e308
+};
+
+int clz128(u128 v) {
+  uint64_t hi = static_cast<uint64_t>(v >> 64);
+  return hi != 0 ? __builtin_clzll(hi) : 64 + __builtin_clzll(static_cast<uint64_t>(v));
+}
+
+// v ≈ z × 2^exp with z in [2^127, 2^128) and v in [z, z + 8) units of 2^exp.
+struct Estimate {
+  u128 z;
+  int exp;
+};
+
+// 10^q for q in [-364, 335]: within [z, z + 3).
+Estimate power_of_ten(int q) {
+  int j = q >= 0 ? q / kPowerStep : -((-q + kPowerStep - 1) / kPowerStep);
+  int r = q - j * kPowerStep;
+  const Power& t = kPowers[j - kFirstPower];
+  uint64_t f = 1;
+  for (int i = 0; i < r; i++) f *= 5;
+  // (hi:lo) × f is 192 bits: top holds the upper 128 of them, low the rest.
+  u128 low_product = static_cast<u128>(t.lo) * f;
+  u128 top = static_cast<u128>(t.hi) * f + (low_product >> 64);
+  uint64_t low = static_cast<uint64_t>(low_product);
+  int lz = clz128(top);
+  u128 z = top << lz | (lz == 0 ? 0 : static_cast<u128>(low >> (64 - lz)));
+  return {z, t.exp + r + 64 - lz};
+}
+
+// w × 10^q, w > 0.
+Estimate estimate(uint64_t w, int q) {
+  Estimate p = power_of_ten(q);
+  int lz = __builtin_clzll(w);
+  uint64_t ws = w << lz;
+  u128 low_product = static_cast<u128>(static_cast<uint64_t>(p.z)) * ws;
+  u128 z = static_cast<u128>(static_cast<uint64_t>(p.z >> 64)) * ws + (low_product >> 64);
+  int exp = p.exp + 64 - lz;
+  if ((z >> 127) == 0) {
+    z = z << 1 | static_cast<u128>(static_cast<uint64_t>(low_product) >> 63);
+    exp--;
+  }
+  return {z, exp};
+}
+
+// The double of a normal estimate when its error cannot change the rounding; false otherwise
+// and for results below DBL_MIN, whose underflow needs the exact value.
+bool round_estimate(const Estimate& est, uint64_t& bits) {
+  int top = 127 + est.exp;
+  if (top > 1023) {
+    bits = kInfinityBits;
+    return true;
+  }
+  if (top < -1022) return false;
+  constexpr u128 kHalf = static_cast<u128>(1) << 74;  // half a unit of the 53-bit significand
+  uint64_t mant = static_cast<uint64_t>(est.z >> 75);
+  u128 rest = est.z & ((kHalf << 1) - 1);
+  if (rest <= kHalf && rest + 8 > kHalf) return false;
+  if (rest > kHalf) mant++;
+  if ((mant >> 53) != 0) {
+    mant >>= 1;
+    top++;
+  }
+  bits = top > 1023 ? kInfinityBits : static_cast<uint64_t>(top + 1023) << 52 | (mant & kFractionMask);
+  return true;
+}
+
+// The first n significant digits as an integer (n <= 19).
+uint64_t leading_digits(const Digits& d, int64_t n) {
+  uint64_t v = 0;
+  for (const char* p = d.first; n > 0; p++) {
+    if (*p == '.') continue;
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    n--;
+  }
+  return v;
+}
+
+// The sign of digits - c × 2^h, exactly: the digits as an integer D of at most 800 digits (and
+// a final 1 when non-zero digits were left out) times 10^q.
+int compare_exact(const Digits& d, uint64_t c, int64_t h) {
+  BigInt a(0);
+  int64_t n = d.count < kExactDigits ? d.count : kExactDigits;
+  int64_t q = d.exp10 - (n - 1);
+  const char* p = d.first;
+  for (int64_t left = n; left > 0;) {
+    uint32_t group = 0;
+    uint32_t scale = 1;
+    for (int i = 0; i < 9 && left > 0; p++) {
+      if (*p == '.') continue;
+      group = group * 10 + static_cast<uint32_t>(*p - '0');
+      scale *= 10;
+      i++;
+      left--;
+    }
+    a.mul_add(scale, group);
+  }
+  if (d.count > kExactDigits) {
+    a.mul_add(10, 1);
+    q--;
+  }
+  BigInt b(c);
+  if (q >= 0) a.mul_pow5(q);
+  else b.mul_pow5(-q);
+  // Now a × 2^q against b × 2^h.
+  if (q > h) a.shift_left(q - h);
+  else b.shift_left(h - q);
+  return a.compare(b);
+}
+
+// The exact decision for an estimate whose rounding is in doubt: the estimate puts the value
+// between mant and mant + 1 units, and one comparison with the midpoint chooses.
+uint64_t round_exact(const Digits& d, const Estimate& est, bool& range_error) {
+  int64_t top = 127 + est.exp;
+  int64_t ulp = top - 52 > -1074 ? top - 52 : -1074;
+  int64_t shift = ulp - est.exp;
+  uint64_t mant = shift >= 128 ? 0 : static_cast<uint64_t>(est.z >> shift);
+  int c = compare_exact(d, 2 * mant + 1, ulp - 1);
+  uint64_t r = mant + (c > 0 || (c == 0 && (mant & 1) != 0) ? 1 : 0);
+  if (top < -1022) {
+    // Tiny after rounding: below (2^53 - 1/2) units of 2^-1075, that is (2^54 - 1) × 2^-1076.
+    bool inexact = c == 0 || compare_exact(d, r, -1074) != 0;
+    if (inexact && compare_exact(d, (static_cast<uint64_t>(1) << 54) - 1, -1076) < 0) range_error = true;
+    return r;  // 2^52 is DBL_MIN itself
+  }
+  return pack_normal(r, ulp, range_error);
+}
+
+uint64_t to_double(const Digits& d, bool& range_error) {
+  if (d.count == 0) return 0;
+  if (d.exp10 > kMaxExp10) {
+    range_error = true;
+    return kInfinityBits;
+  }
+  if (d.exp10 < kMinExp10) {
+    range_error = true;
+    return 0;
+  }
+  int64_t n = d.count < 19 ? d.count : 19;
+  uint64_t w = leading_digits(d, n);
+  int q = static_cast<int>(d.exp10 - (n - 1));
+  // Both w and 10^|q| are doubles: one rounding of the product or quotient is exact.
+  if (d.count <= 19 && w <= (static_cast<uint64_t>(1) << 53) && q >= -22 && q <= 22) {
+    double scale = 1;
+    for (int i = 0; i < (q < 0 ? -q : q); i++) scale *= 10;
+    double v = q < 0 ? static_cast<double>(w) / scale : static_cast<double>(w) * scale;
+    uint64_t bits;
+    bn_memcpy(&bits, &v, sizeof bits);
+    return bits;
+  }
+  Estimate est = estimate(w, q);
+  uint64_t bits;
+  if (round_estimate(est, bits)) {
+    // With digits left out the value lies between w and w + 1 at the same scale.
+    uint64_t upper;
+    if (d.count <= 19 || (round_estimate(estimate(w + 1, q), upper) && upper == bits)) {
+      if (bits == kInfinityBits) range_error = true;
+      return bits;
+    }
+  }
+  return round_exact(d, est, range_error);
+}
+
+}  // namespace
+
+uint64_t parse_decimal(const char* p, const char** end, bool& range_error) {
+  *end = p;
+  Digits d{nullptr, 0, 0};
+  int64_t index = 0;  // digits read, the point skipped
+  int64_t point = -1;
+  int64_t first = -1;
+  int64_t last = -1;
+  for (;; p++) {
+    if (*p == '.' && point < 0) {
+      point = index;
+      continue;
+    }
+    if (!is_digit(*p)) break;
+    if (*p != '0') {
+      if (first < 0) {
+        first = index;
+        d.first = p;
+      }
+      last = index;
+    }
+    index++;
+  }
+  if (index == 0) return 0;  // "." or nothing: no number
+  if (point < 0) point = index;
+  int64_t exp = 0;
+  if ((*p | 0x20) == 'e') {
+    const char* after;
+    exp = read_exponent(p + 1, &after);
+    if (after != p + 1) p = after;
+  }
+  *end = p;
+  if (first < 0) return 0;
+  d.count = last - first + 1;
+  d.exp10 = point - first - 1 + exp;
+  return to_double(d, range_error);
+}
+
+}  // namespace bn::number
