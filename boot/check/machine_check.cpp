@@ -62,10 +62,11 @@ void check_memory_map() {
   const BootMemoryMap* map = bn_host_memory_map();
   if (map->range_magic != BN_HOST_RANGE_MAGIC || map->range_count == 0) fail("range magic", map->range_magic);
   RangeSet described;
-  uint64_t expected = 0;
+  uint64_t expected = 0, top = 0;
   for (uint32_t i = 0; i < map->range_count && i < 64; i++) {
     const uint64_t base = map->ranges[i].base, end = base + map->ranges[i].length;
     described.add(base, end);
+    if (end > top) top = end;
     if (end <= kHeapFloor) continue;
     const uint64_t from = base < kHeapFloor ? kHeapFloor : base;
     const uint64_t start = (from + 15) & ~15ull;
@@ -83,9 +84,10 @@ void check_memory_map() {
              overlaps(host_store().memory().regions(), a - kHeapHeader, a + kProbeBlock) ||
              (a < kernel_end && a + kProbeBlock > kernel_begin))
       fail("probe block on memory in use", a);
-    else memset(p, 0xA5, kProbeBlock);  // what follows would see it if this were in use
+    else memset(p, 0xA5, kProbeBlock);  // the checks after this would see it if it were in use
   }
-  Line().text("memory map: ").decimal(map->range_count).text(" ranges, ").decimal(total).text(" bytes for the probe heap").print();
+  Line().text("memory map: ").decimal(map->range_count).text(" ranges up to ").hex16(top).text(", ").decimal(total)
+      .text(" bytes for the probe heap").print();
 }
 
 bool same_file(const char* name, const char* text) {

@@ -80,7 +80,9 @@ void push_load_failure(lua_State* L, const char* name) {
 LuaImage* load_or_raise(lua_State* L, const char* name) {
   LuaImage* img = new_image(L);
   if (!bn::png::load_file(name, img->image)) {
+    luaL_where(L, 1);
     push_load_failure(L, name);
+    lua_concat(L, 2);
     lua_error(L);
   }
   return img;

@@ -79,10 +79,8 @@ class Machine:
         self.kernels = kernels
 
     def boot(self, work, store, cpu="max", options=(), check=False, stdin_text=None, timeout=BOOT_TIMEOUT):
-        cmd = [str(RUN), "--no-build", "--work", str(work), "--cpu", cpu, *options]
-        if check:
-            cmd.append("--check")
-        cmd.append(str(store))
+        kernel = self.kernels / ("bnboot-check.elf" if check else "bnboot.elf")
+        cmd = [str(RUN), "--no-build", "--kernel", str(kernel), "--work", str(work), "--cpu", cpu, *options, str(store)]
         proc = subprocess.run(cmd, input=stdin_text, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=timeout, text=True, errors="replace")
         console = proc.stdout.replace("\r\n", "\n").replace("\r", "")
@@ -108,8 +106,9 @@ class Session:
     """An interactive console: waits for what the machine prints before it types, since input
     sent while the firmware boots is lost."""
 
-    def __init__(self, work, store, options=(), cpu="qemu64"):
-        cmd = [str(RUN), "--no-build", "--work", str(work), "--cpu", cpu, *options, str(store)]
+    def __init__(self, machine, work, store, options=(), cpu="qemu64"):
+        cmd = [str(RUN), "--no-build", "--kernel", str(machine.kernels / "bnboot.elf"), "--work", str(work),
+               "--cpu", cpu, *options, str(store)]
         self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.text = ""
         self.seen = 0  # how much of text the last expect consumed
@@ -211,11 +210,22 @@ def test_compare(machine, bnimg, jobs, tmp, results):
     expected_lines = [line for line, _ in expected]
     expected_files = {k: v for _, outputs in expected for k, v in outputs.items()}
 
+    use_lua = (machine.kernels / "bnboot.elf").is_file()
+    if use_lua:
+        for shard in range(SHARDS):
+            (tmp / f"compare-store-{shard}" / "convert-limit.txt").write_text(str(CONVERT_LIMIT))
+    else:
+        print("  note: no Lua kernel: the comparison runs in the machine check kernel")
+
     def one_run(run):
         cpu, shard = run
         began = time.monotonic()
+        if use_lua:
+            options = ["--script", str(LUA_SCRIPTS / "compare.lua")]
+        else:
+            options = ["--append", f"convert-limit={CONVERT_LIMIT}"]
         status, console, errors, out = machine.boot(tmp / f"compare-{cpu}-{shard}", tmp / f"compare-store-{shard}",
-                                                    cpu=cpu, check=True, options=["--append", f"convert-limit={CONVERT_LIMIT}"])
+                                                    cpu=cpu, check=not use_lua, options=options)
         return status, console, errors, out, time.monotonic() - began
 
     runs = [(cpu, shard) for cpu in CPUS for shard in range(SHARDS)]
@@ -228,10 +238,11 @@ def test_compare(machine, bnimg, jobs, tmp, results):
             status, console, errors, out, seconds = outcomes[(cpu, shard)]
             lines += [l for l in console.splitlines() if l.split(": ", 1)[0] in names]
             written.update({p.relative_to(out).as_posix(): p for p in out.rglob("*") if p.is_file()})
-            passed = status == 0 and "machine check: passed" in console
+            passed = status == 0 and ("compare: done" if use_lua else "machine check: passed") in console
             ok = ok and passed
             notes.append(f"status {status} in {seconds:.1f} s" + ("" if passed else "\n" + console[-2000:] + errors[-500:]))
-        results.check(f"compare on -cpu {cpu}: the machine check passes", ok, "; ".join(notes))
+        results.check(f"compare on -cpu {cpu}: every file went through" + (" image.* in Lua" if use_lua else " the machine check"),
+                      ok, "; ".join(notes))
         missing = [l for l in expected_lines if l not in lines]
         extra = [l for l in lines if l not in expected_lines]
         results.check(f"compare on -cpu {cpu}: {len(expected_lines)} lines equal bnimg's", not missing and not extra,
@@ -241,6 +252,26 @@ def test_compare(machine, bnimg, jobs, tmp, results):
         results.check(f"compare on -cpu {cpu}: {len(expected_files)} written files equal bnimg's byte for byte",
                       not differ and not unexpected,
                       "" if not differ and not unexpected else f"differ or missing: {differ[:5]}; not written by bnimg: {unexpected[:5]}")
+
+
+def test_machine_check(machine, tmp, results):
+    """The library sees the table and the map, the probe heap carves only free memory, files
+    go through the file layer both ways; at the smallest and a large memory (RAM above 4 GiB
+    in the map, mapped through page directories the kernel adds)."""
+    runs = [("qemu64", "256M"), ("max", "256M"), ("qemu64", "6G")]
+
+    def one(run):
+        cpu, memory = run
+        return machine.boot(tmp / f"check-{cpu}-{memory}", ROOT / "samples", cpu=cpu, check=True,
+                            options=["--memory", memory])
+
+    with concurrent.futures.ThreadPoolExecutor(len(runs)) as pool:
+        outcomes = list(pool.map(one, runs))
+    for (cpu, memory), (status, console, errors, _) in zip(runs, outcomes):
+        ranges = re.search(r"memory map: (\d+) ranges up to ([0-9a-f]{16}),", console)
+        high = memory != "6G" or (ranges is not None and int(ranges.group(2), 16) > 4 << 30)
+        results.check(f"machine check on -cpu {cpu} with {memory}: table, map, probe heap, file layer",
+                      status == 0 and "machine check: passed" in console and high, console.strip()[-600:] + errors[-300:])
 
 
 def test_faults(machine, tmp, results):
@@ -342,7 +373,7 @@ def session_store(tmp, name, extra=None):
     return store
 
 
-def test_console(tmp, results):
+def test_console(machine, tmp, results):
     """The prompt as a person uses it: banner, index.lua, expressions, statements over several
     lines, line editing, dofile, help, errors of every kind with the prompt coming back, exit."""
     store = session_store(tmp, "console-store", {
@@ -350,7 +381,7 @@ def test_console(tmp, results):
         "hello.lua": 'greeting = "hello from a file"\nprint(greeting)\n',
         "broken.png": broken_png(),
     })
-    s = Session(tmp / "console", store)
+    s = Session(machine, tmp / "console", store)
     banner = s.expect("> ")
     results.check("console: the banner, then index.lua, then the prompt", banner is not None and banner.endswith(
         "BrennicLua Desktop For BrennicBoot\ntype Lua code at the BrennicBoot prompt and press Enter\n"
@@ -382,7 +413,7 @@ def test_console(tmp, results):
         results.check(f"console: {name}", got is not None and wanted in got, repr(got))
     more = s.run("for i = 1, 3 do", prompt=">> ")
     more = more is not None and s.run('io.write(i, " ")', prompt=">> ") is not None and s.run("end")
-    results.check("console: a statement over several lines", more is not None and more.endswith("1 2 3 "), repr(more))
+    results.check("console: a statement over several lines", more is not None and more.endswith("1 2 3 \n"), repr(more))
     s.send("exit\r")
     code = s.finish()
     out = tmp / "console" / "out"
@@ -390,19 +421,19 @@ def test_console(tmp, results):
                   sorted(p.name for p in out.iterdir()) == ["cloud.tga", "made.bmp"], f"status {code}")
 
 
-def test_escape_ends_input(tmp, results):
-    s = Session(tmp / "escape", session_store(tmp, "escape-store"))
+def test_escape_ends_input(machine, tmp, results):
+    s = Session(machine, tmp / "escape", session_store(tmp, "escape-store"))
     ready = s.expect("> ")
     s.send("\x1b")
     code = s.finish()
     results.check("console: Esc on an empty line ends the session", ready is not None and code == 0, f"status {code}")
 
 
-def test_store_full(tmp, results):
-    s = Session(tmp / "full", session_store(tmp, "full-store"), options=["--store", "512K"])
+def test_store_full(machine, tmp, results):
+    s = Session(machine, tmp / "full", session_store(tmp, "full-store"), options=["--store", "512K"])
     s.expect("> ")
     full = s.run('n = 0 repeat n = n + 1 f = io.open("fill" .. n .. ".bin", "wb") f:write(string.rep("y", 65536)) '
-                 'r, e, c = f:close() until not r print(n > 1, r, e, c)')
+                 'r, e, c = f:close() until not r print(1 < n, r, e, c)')
     refused = s.run('print(pcall(image.convert, "plasma.png", "plasma-big.bmp"))')
     after = s.run('for i = 1, n - 1 do os.remove("fill" .. i .. ".bin") end print(io.open("fill1.bin"), image.convert("plasma.png", "plasma.bmp"))')
     s.send("exit\r")
@@ -417,9 +448,9 @@ def test_store_full(tmp, results):
                   sorted(p.name for p in out.iterdir()) == ["plasma.bmp"], f"{after!r}, status {code}")
 
 
-def test_memory_exhausted(tmp, results):
+def test_memory_exhausted(machine, tmp, results):
     store = session_store(tmp, "memory-store", {"huge.png": huge_png(3000, 3000)})
-    s = Session(tmp / "memory", store, options=["--heap", "24M"])
+    s = Session(machine, tmp / "memory", store, options=["--heap", "24M"])
     s.expect("> ")
     lua = s.run('t = {} for i = 1, 1e6 do t[i] = string.rep("x", 1 << 16) .. i end')
     back = s.run('t = nil collectgarbage() print("recovered", collectgarbage("count") < 1024)')
@@ -458,23 +489,37 @@ def main():
     parser.add_argument("--kernels", default=str(ROOT / "build" / "boot" / "kernel"))
     parser.add_argument("--bnimg", default=str(ROOT / "build" / "hosted" / "tools" / "bnimg"))
     parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--only", help="run only the tests whose function name contains this")
     args = parser.parse_args()
     machine = Machine(pathlib.Path(args.kernels))
     results = Results()
+    lua_hosted = str(machine.kernels / "lua-hosted")
+    tests = [
+        ("compare", lambda tmp: test_compare(machine, args.bnimg, args.jobs, tmp, results)),
+        ("machine_check", lambda tmp: test_machine_check(machine, tmp, results)),
+        ("faults", lambda tmp: test_faults(machine, tmp, results)),
+        ("broken_archive", lambda tmp: test_broken_archive(machine, tmp, results)),
+    ]
+    lua_tests = [
+        ("crt_scripts", lambda tmp: test_crt_scripts(machine, lua_hosted, args.jobs, tmp, results)),
+        ("console", lambda tmp: test_console(machine, tmp, results)),
+        ("escape_ends_input", lambda tmp: test_escape_ends_input(machine, tmp, results)),
+        ("store_full", lambda tmp: test_store_full(machine, tmp, results)),
+        ("memory_exhausted", lambda tmp: test_memory_exhausted(machine, tmp, results)),
+        ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
+    ]
+    if (machine.kernels / "bnboot.elf").is_file():
+        tests += lua_tests
+    else:
+        missing = ROOT / "build" / "boot" / "lua-missing.txt"
+        why = f"it does not link: the C runtime lacks {missing.read_text().strip()}" if missing.is_file() else "see build/boot/build.log"
+        print(f"  skipped: the Lua console tests (the Lua kernel is not built; {why})")
     with tempfile.TemporaryDirectory(prefix="bnboot-") as t:
-        tmp = pathlib.Path(t)
-        test_compare(machine, args.bnimg, args.jobs, tmp, results)
-        test_faults(machine, tmp, results)
-        test_broken_archive(machine, tmp, results)
-        if (machine.kernels / "bnboot.elf").is_file():
-            test_crt_scripts(machine, str(machine.kernels / "lua-hosted"), args.jobs, tmp, results)
-            test_console(tmp, results)
-            test_escape_ends_input(tmp, results)
-            test_store_full(tmp, results)
-            test_memory_exhausted(tmp, results)
-            test_scripts(machine, tmp, results)
-        else:
-            print("  skipped: the Lua console tests (the Lua kernel is not built; see build/boot/build.log)")
+        for name, run in tests:
+            if args.only is None or args.only in name:
+                folder = pathlib.Path(t) / name
+                folder.mkdir()
+                run(folder)
     print(f"boot machine: {results.passed} passed, {results.failed} failed")
     return 0 if results.failed == 0 else 1
 
