@@ -49,6 +49,38 @@ bool overlaps(const RangeSet& set, uint64_t begin, uint64_t end) {
   return false;
 }
 
+void cpuid(uint32_t leaf, uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d) {
+  __asm__ volatile("cpuid" : "=a"(*a), "=b"(*b), "=c"(*c), "=d"(*d) : "a"(leaf), "c"(0));
+}
+
+// What the library's CPU-variant selection sees: the vector units and the state the kernel
+// enabled for them in XCR0. With AVX2, one 256-bit instruction runs to show the state is on.
+void check_cpu() {
+  uint32_t a, b, c, d, max;
+  cpuid(0, &max, &b, &c, &d);
+  cpuid(1, &a, &b, &c, &d);
+  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1, pclmul = (c >> 1) & 1;
+  uint32_t b7 = 0, c7 = 0;
+  if (max >= 7) cpuid(7, &a, &b7, &c7, &d);
+  const bool avx2 = (b7 >> 5) & 1, avx512 = (b7 >> 16) & 1, vpclmul = (c7 >> 10) & 1;
+  uint64_t xcr0 = 0;
+  if (osxsave) {
+    uint32_t low, high;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    xcr0 = static_cast<uint64_t>(high) << 32 | low;
+  }
+  if (avx2 && (xcr0 & 6) == 6) __asm__ volatile("vpxor %%ymm0, %%ymm0, %%ymm0; vpaddd %%ymm0, %%ymm0, %%ymm0" : : : "xmm0");
+  if (avx && (xcr0 & 6) != 6) fail("AVX without its state enabled, xcr0", xcr0);
+  Line line;
+  line.text("cpu: xcr0 ").hex16(xcr0).text(",");
+  if (pclmul) line.text(" pclmulqdq");
+  if (avx) line.text(" avx");
+  if (avx2) line.text(" avx2");
+  if (vpclmul) line.text(" vpclmulqdq");
+  if (avx512) line.text(" avx512f");
+  line.print();
+}
+
 void check_table() {
   int offered = 0;
   for (uint32_t offset : kSlots) offered += bn_host_slot(offset) != 0;
@@ -186,6 +218,7 @@ int boot_session() {
     bn_lua_flush_output();
     return 1;
   }
+  check_cpu();
   check_table();
   check_memory_map();
   check_file_layer();

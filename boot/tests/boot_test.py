@@ -272,6 +272,14 @@ def test_machine_check(machine, tmp, results):
         high = memory != "6G" or (ranges is not None and int(ranges.group(2), 16) > 4 << 30)
         results.check(f"machine check on -cpu {cpu} with {memory}: table, map, probe heap, file layer",
                       status == 0 and "machine check: passed" in console and high, console.strip()[-600:] + errors[-300:])
+    # The vector state: none beyond SSE on the baseline; AVX state on (and AVX2 run) on max.
+    qemu64, maximal = outcomes[0][1], outcomes[1][1]
+    cpu_max = re.search(r"cpu: xcr0 ([0-9a-f]{16}),(.*)", maximal)
+    results.check("-cpu max: AVX state enabled in XCR0, an AVX2 instruction runs",
+                  cpu_max is not None and int(cpu_max.group(1), 16) & 7 == 7 and " avx2" in cpu_max.group(2),
+                  cpu_max.group(0) if cpu_max else maximal[-300:])
+    results.check("-cpu qemu64: SSE only, no AVX state", re.search(r"cpu: xcr0 0{16},\n", qemu64) is not None,
+                  qemu64.splitlines()[0] if qemu64 else "")
 
 
 def test_faults(machine, tmp, results):
