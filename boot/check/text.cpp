@@ -1,5 +1,6 @@
 #include "boot/check/text.h"
 
+#include "boot/kernel/digits.h"
 #include "runtime/console.h"
 
 namespace boot {
@@ -17,13 +18,9 @@ Line& Line::text(const char* s) {
 }
 
 Line& Line::decimal(uint64_t v) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) put(digits[--n]);
+  char digits[kDecimalDigitsMax];
+  const size_t n = format_decimal(v, digits);
+  for (size_t i = 0; i < n; i++) put(digits[i]);
   return *this;
 }
 

@@ -1,6 +1,7 @@
 #include "boot/kernel/serial.h"
 
 #include "boot/kernel/cpu.h"
+#include "boot/kernel/digits.h"
 
 namespace boot {
 namespace {
@@ -59,13 +60,8 @@ void serial_write_hex(uint16_t port, uint64_t value) {
 }
 
 void serial_write_decimal(uint16_t port, uint64_t value) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) serial_write_byte(port, static_cast<uint8_t>(digits[--n]));
+  char digits[kDecimalDigitsMax];
+  serial_write(port, digits, format_decimal(value, digits));
 }
 
 bool serial_poll_byte(uint16_t port, uint8_t* byte) {

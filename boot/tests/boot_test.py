@@ -50,6 +50,7 @@ class Results:
     def check(self, name, ok, detail=""):
         if ok:
             self.passed += 1
+            detail = detail.strip().splitlines()[0] if detail.strip() else ""
             print(f"  ok   {name}" + (f": {detail}" if detail else ""))
         else:
             self.failed += 1
@@ -81,8 +82,9 @@ class Machine:
     def boot(self, work, store, cpu="max", options=(), check=False, stdin_text=None, timeout=BOOT_TIMEOUT):
         kernel = self.kernels / ("bnboot-check.elf" if check else "bnboot.elf")
         cmd = [str(RUN), "--no-build", "--kernel", str(kernel), "--work", str(work), "--cpu", cpu, *options, str(store)]
-        proc = subprocess.run(cmd, input=stdin_text, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=timeout, text=True, errors="replace")
+        proc = subprocess.run(cmd, input=stdin_text, stdin=None if stdin_text is not None else subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, text=True,
+                              errors="replace")
         console = proc.stdout.replace("\r\n", "\n").replace("\r", "")
         return proc.returncode, console, proc.stderr, pathlib.Path(work) / "out"
 
@@ -305,7 +307,9 @@ def test_broken_archive(machine, tmp, results):
     work = tmp / "broken"
     work.mkdir()
     good = work / "good.cpio"
-    src = tmp / "fault-store"
+    src = tmp / "store"
+    src.mkdir()
+    (src / "some.txt").write_text("some text\n")
     subprocess.run("find . -type f | cpio -o -H newc --quiet > " + str(good), shell=True, cwd=src, check=True)
     cut = work / "cut.cpio"
     cut.write_bytes(good.read_bytes()[:150])  # the header of the first file, its name cut short
@@ -352,18 +356,20 @@ def test_crt_scripts(machine, lua_hosted, jobs, tmp, results):
         results.check(f"C runtime through Lua, {script}.lua on -cpu {cpu}: as on the build machine", same, detail)
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
 def broken_png():
     """A PNG whose IDAT data is not zlib: recognised, then refused."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    chunk = png_chunk
     ihdr = struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", b"not zlib at all") + chunk(b"IEND", b"")
 
 
 def huge_png(width, height):
     """A valid PNG of a large black picture that compresses to little."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    chunk = png_chunk
     row = b"\x00" + b"\x00" * (width * 4)
     compressor = zlib.compressobj(9)
     data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
@@ -527,7 +533,10 @@ def main():
             if args.only is None or args.only in name:
                 folder = pathlib.Path(t) / name
                 folder.mkdir()
-                run(folder)
+                try:
+                    run(folder)
+                except Exception as e:  # a broken test or machine is a failure, never a crash of the stage
+                    results.check(f"{name}: ran to its end", False, f"{type(e).__name__}: {e}")
     print(f"boot machine: {results.passed} passed, {results.failed} failed")
     return 0 if results.failed == 0 else 1
 
