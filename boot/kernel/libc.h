@@ -1,7 +1,13 @@
 // The standard C functions the kernel's own code calls, as the freestanding archive exports
-// them. Declared here so the kernel includes no hosted header.
+// them. Declared here so the kernel includes no hosted header; the host side's unit test
+// (BN_BOOT_HOSTED) takes them from the build machine's C library instead.
 #pragma once
 #include <stddef.h>
+
+#ifdef BN_BOOT_HOSTED
+#include <stdlib.h>
+#include <string.h>
+#else
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,3 +30,4 @@ void abort(void) __attribute__((noreturn));
 #ifdef __cplusplus
 }
 #endif
+#endif  // BN_BOOT_HOSTED

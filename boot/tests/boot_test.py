@@ -256,6 +256,16 @@ def test_compare(machine, bnimg, jobs, tmp, results):
                       "" if not differ and not unexpected else f"differ or missing: {differ[:5]}; not written by bnimg: {unexpected[:5]}")
 
 
+def test_host_side(machine, tmp, results):
+    """The host's allocator, store, cpio reader, address sets and options, built for this
+    machine under the sanitizers (boot/tests/host_test.cpp): each of its lines is a check."""
+    proc = subprocess.run([str(machine.kernels / "boot-host-test")], capture_output=True, text=True, timeout=300)
+    lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
+    for line in lines:
+        results.check("host side: " + line[7:], line.startswith("  ok"))
+    results.check("host side: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
+
+
 def test_machine_check(machine, tmp, results):
     """The library sees the table and the map, the probe heap carves only free memory, files
     go through the file layer both ways; at the smallest and a large memory (RAM above 4 GiB
@@ -509,6 +519,7 @@ def main():
     results = Results()
     lua_hosted = str(machine.kernels / "lua-hosted")
     tests = [
+        ("host_side", lambda tmp: test_host_side(machine, tmp, results)),
         ("compare", lambda tmp: test_compare(machine, args.bnimg, args.jobs, tmp, results)),
         ("machine_check", lambda tmp: test_machine_check(machine, tmp, results)),
         ("faults", lambda tmp: test_faults(machine, tmp, results)),
