@@ -1,0 +1,51 @@
+// pow(x, y) = exp(y log|x|), with log|x| and the product in double-double so that the
+// exponential's argument is right to 2^-68 of itself: within 1 ulp up to the edges of
+// overflow and through the subnormal range.
+#include "crt/math.h"
+#include "crt/math/kernels.h"
+
+using namespace bn::math;
+
+namespace {
+
+enum IntegerKind { kNotInteger, kOdd, kEven };
+
+// Finite y: integers of 2^53 and more are all even.
+IntegerKind integer_kind(double y) {
+  int e = exponent_field(y) - kExponentBias;
+  if (e < 0) return y == 0 ? kEven : kNotInteger;
+  if (e >= 53) return kEven;
+  if (e == 0) return abs_of(y) == 1 ? kOdd : kNotInteger;
+  int fraction_bits = 52 - e;
+  uint64_t b = bits_of(y);
+  if (b & ((1ull << fraction_bits) - 1)) return kNotInteger;
+  return (b >> fraction_bits) & 1 ? kOdd : kEven;
+}
+
+}  // namespace
+
+double bn_pow(double x, double y) {
+  if (y == 0 || x == 1) return 1.0;  // even when the other is a NaN
+  if (is_nan(x) || is_nan(y)) return x + y;
+  double ax = abs_of(x);
+  if (is_inf(y)) {
+    if (ax == 1) return 1.0;  // pow(-1, +-inf)
+    return (ax < 1) == (y < 0) ? infinity() : 0.0;
+  }
+  IntegerKind kind = integer_kind(y);
+  bool negative = sign_bit(x) && kind == kOdd;
+  if (x == 0) return y < 0 ? range_infinity(negative) : with_sign(0.0, negative);
+  if (is_inf(x)) return with_sign(y < 0 ? 0.0 : infinity(), negative);
+  if (x < 0 && kind == kNotInteger) return domain_error();
+  if (ax == 1) return negative ? -1.0 : 1.0;
+  // With x != 1, |log x| >= 2^-53: from |y| = 2^64 on the result is far beyond both ends.
+  if (abs_of(y) >= 0x1p64) return (ax > 1) == (y > 0) ? range_infinity(negative) : range_zero(negative);
+  Dd l = log_dd(ax);
+  Dd t = two_prod(y, l.hi);
+  t = fast_two_sum(t.hi, t.lo + y * l.lo);
+  if (t.hi > 710) return range_infinity(negative);
+  if (t.hi < -746) return range_zero(negative);
+  ScaledDd p = exp_dd(t.hi, t.lo);
+  double r = scale_round(p.v, p.e);
+  return negative ? -r : r;
+}
