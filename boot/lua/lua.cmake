@@ -15,7 +15,7 @@ set(LUA_SETTINGS -include ${CMAKE_CURRENT_SOURCE_DIR}/lua/lua_settings.h)
 # Debian's luaconf.h takes the multiarch name from a header its own build writes; the paths
 # it goes into are replaced by lua_settings.h, so any name does.
 set(LUA_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/lua-generated)
-file(WRITE ${LUA_GENERATED}/lua5.4-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
+file(CONFIGURE OUTPUT ${LUA_GENERATED}/lua5.4-deb-multiarch.h CONTENT "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
 
 # The boot build needs the library's C headers (include/bnimage/libc).
 if(EXISTS ${BN_INCLUDE}/libc/stdio.h)
