@@ -1,0 +1,87 @@
+// From the loader's hand-over to the session and back out: the serial ports and the trap
+// table first (so anything that goes wrong later is seen), then the memory plan, the store
+// loaded from the boot module, the service table and the memory map, then the session.
+#include <stdint.h>
+
+#include "boot/host/machine.h"
+#include "boot/host/memory_plan.h"
+#include "boot/host/multiboot.h"
+#include "boot/host/services.h"
+#include "boot/kernel/power.h"
+#include "boot/kernel/serial.h"
+#include "boot/kernel/traps.h"
+
+extern "C" void (*__init_array_start[])(void);
+extern "C" void (*__init_array_end[])(void);
+
+namespace boot {
+namespace {
+
+BootInfo gBootInfo;
+MemoryPlan gPlan;
+Options gOptions;
+Allocator gHeap;
+Allocator gStoreMemory;
+Store gStore;
+
+[[noreturn]] void boot_failed(const char* reason) {
+  serial_write_text(kCom1, "boot failed: ");
+  serial_write_text(kCom1, reason);
+  serial_write_text(kCom1, "\r\n");
+  machine_exit(kStatusBootFailed);
+}
+
+void run_constructors() {
+  for (void (**f)(void) = __init_array_start; f != __init_array_end; f++) (*f)();
+}
+
+void com2_sink(const void* bytes, size_t count) { serial_write(kCom2, bytes, count); }
+
+void set_up(uint32_t magic, uint32_t info) {
+  const char* reason = "";
+  if (!read_boot_info(magic, info, &gBootInfo, &reason)) boot_failed(reason);
+  if (!gOptions.parse(gBootInfo.command_line)) boot_failed("the command line is not a list of key=value words");
+  bool sizes_ok = true;
+  const uint64_t store_size = gOptions.size("store", 0, &sizes_ok);
+  const uint64_t heap_size = gOptions.size("heap", 0, &sizes_ok);
+  if (!sizes_ok) boot_failed("store= and heap= take sizes such as 512K, 64M or 1G");
+  if (!plan_memory(gBootInfo, store_size, heap_size, &gPlan, &reason)) boot_failed(reason);
+  if (!gHeap.init(gPlan.heap) || !gStoreMemory.init(gPlan.store)) boot_failed("the memory is in too many pieces");
+  gStore.init(&gStoreMemory);
+  if (!gStore.load_archive(gBootInfo.archive, &reason)) boot_failed(reason);
+  write_memory_map(gPlan);
+  install_service_table();
+}
+
+}  // namespace
+
+Store& host_store() { return gStore; }
+Allocator& host_heap() { return gHeap; }
+const Options& host_options() { return gOptions; }
+
+void host_shutdown(int status) {
+  gStore.write_back(com2_sink);
+  const bool own = status >= 0 && status < kStatusFirstMachine;
+  machine_exit(static_cast<uint8_t>(own ? status : kStatusError));
+}
+
+void host_fatal(const char* message, uint64_t value) {
+  serial_write_text(kCom1, "\r\n");
+  serial_write_text(kCom1, message);
+  serial_write_text(kCom1, " ");
+  serial_write_hex(kCom1, value);
+  serial_write_text(kCom1, "\r\n");
+  machine_exit(kStatusFault);
+}
+
+}  // namespace boot
+
+extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
+  using namespace boot;
+  serial_init(kCom1);
+  serial_init(kCom2);
+  traps_install();
+  run_constructors();
+  set_up(magic, info);
+  host_shutdown(boot_session());
+}

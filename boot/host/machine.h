@@ -1,0 +1,26 @@
+// The boot host as the session sees it: its store, its allocator, and the way out.
+#pragma once
+#include <stdint.h>
+
+#include "boot/host/allocator.h"
+#include "boot/host/options.h"
+#include "boot/host/store.h"
+
+namespace boot {
+
+Store& host_store();
+Allocator& host_heap();
+const Options& host_options();
+
+// Writes the files stored during the session to COM2 as a cpio archive, then ends QEMU with
+// status (0 to 119: the session's own; see power.h).
+[[noreturn]] void host_shutdown(int status);
+
+// A fault of the host itself: the message on COM1, then QEMU ends with kStatusFault.
+[[noreturn]] void host_fatal(const char* message, uint64_t value);
+
+// The session, one for each kernel: the Lua console, or the machine check. Returns the
+// status to shut down with.
+int boot_session();
+
+}  // namespace boot
