@@ -40,14 +40,14 @@ void Sink::fill(char c, size_t n) {
   }
 }
 
-size_t open_field(Sink& sink, const Spec& spec, const char* prefix, size_t prefix_len, size_t body_len, bool zeros) {
+size_t open_field(Sink& sink, const Directive& directive, const char* prefix, size_t prefix_len, size_t body_len, bool zeros) {
   size_t used = prefix_len + body_len;
-  size_t pad = spec.width > used ? spec.width - used : 0;
-  if (spec.left) {
+  size_t pad = directive.width > used ? directive.width - used : 0;
+  if (directive.left) {
     sink.write(prefix, prefix_len);
     return pad;
   }
-  bool zero_pad = zeros && spec.zero;
+  bool zero_pad = zeros && directive.zero;
   if (!zero_pad) sink.fill(' ', pad);
   sink.write(prefix, prefix_len);
   if (zero_pad) sink.fill('0', pad);
@@ -81,51 +81,51 @@ size_t to_digits(uint64_t v, unsigned base, const char* alphabet, char* end) {
 }
 
 // d i u o x X p: sign or prefix, zeros up to the precision, the digits, padding.
-void put_integer(Sink& sink, const Spec& spec, uint64_t magnitude, bool negative) {
-  char conv = spec.conv;
+void put_integer(Sink& sink, const Directive& directive, uint64_t magnitude, bool negative) {
+  char conv = directive.conv;
   bool hex = conv == 'x' || conv == 'X' || conv == 'p';
   unsigned base = conv == 'o' ? 8 : hex ? 16 : 10;
   char digits[24];  // 22 octal digits hold 64 bits
   char* end = digits + sizeof digits;
   size_t n = 0;
   // A zero with precision 0 has no digits at all.
-  if (magnitude != 0 || !spec.has_precision || spec.precision != 0) {
+  if (magnitude != 0 || !directive.has_precision || directive.precision != 0) {
     n = to_digits(magnitude, base, conv == 'X' ? kUpperDigits : kLowerDigits, end);
   }
-  size_t zeros = spec.has_precision && spec.precision > n ? spec.precision - n : 0;
+  size_t zeros = directive.has_precision && directive.precision > n ? directive.precision - n : 0;
   // '#' with o makes the first digit a 0.
-  if (conv == 'o' && spec.alt && zeros == 0 && (n == 0 || end[-static_cast<ptrdiff_t>(n)] != '0')) zeros = 1;
+  if (conv == 'o' && directive.alt && zeros == 0 && (n == 0 || end[-static_cast<ptrdiff_t>(n)] != '0')) zeros = 1;
 
   char prefix[3];
   size_t plen = 0;
   bool is_signed = conv == 'd' || conv == 'i' || conv == 'p';
   if (negative) prefix[plen++] = '-';
-  else if (is_signed && spec.plus) prefix[plen++] = '+';
-  else if (is_signed && spec.space) prefix[plen++] = ' ';
-  if (conv == 'p' || (hex && spec.alt && magnitude != 0)) {
+  else if (is_signed && directive.plus) prefix[plen++] = '+';
+  else if (is_signed && directive.space) prefix[plen++] = ' ';
+  if (conv == 'p' || (hex && directive.alt && magnitude != 0)) {
     prefix[plen++] = '0';
     prefix[plen++] = conv == 'X' ? 'X' : 'x';
   }
-  size_t after = open_field(sink, spec, prefix, plen, zeros + n, !spec.has_precision);
+  size_t after = open_field(sink, directive, prefix, plen, zeros + n, !directive.has_precision);
   sink.fill('0', zeros);
   sink.write(end - n, n);
   sink.fill(' ', after);
 }
 
-void put_text(Sink& sink, const Spec& spec, const char* s, size_t n) {
-  size_t after = open_field(sink, spec, "", 0, n, false);
+void put_text(Sink& sink, const Directive& directive, const char* s, size_t n) {
+  size_t after = open_field(sink, directive, "", 0, n, false);
   sink.write(s, n);
   sink.fill(' ', after);
 }
 
 // %ls: the C locale has the characters 0..127 only; false for any other.
-bool put_wide_text(Sink& sink, const Spec& spec, const wchar_t* s) {
+bool put_wide_text(Sink& sink, const Directive& directive, const wchar_t* s) {
   size_t n = 0;
-  while (s[n] != 0 && (!spec.has_precision || n < spec.precision)) {
+  while (s[n] != 0 && (!directive.has_precision || n < directive.precision)) {
     if (static_cast<uint32_t>(s[n]) > 127) return false;
     n++;
   }
-  size_t after = open_field(sink, spec, "", 0, n, false);
+  size_t after = open_field(sink, directive, "", 0, n, false);
   for (size_t i = 0; i < n; i++) sink.put(static_cast<char>(s[i]));
   sink.fill(' ', after);
   return true;
@@ -187,64 +187,64 @@ Length read_length(const char*& p) {
 
 // Reads the flags, width, precision and length of the directive after '%'; false when a
 // width or precision is too large for the result to be counted.
-bool read_directive(const char*& p, va_list* args, Spec& spec, Length& length) {
+bool read_directive(const char*& p, va_list* args, Directive& directive, Length& length) {
   for (;; p++) {
-    if (*p == '-') spec.left = true;
-    else if (*p == '+') spec.plus = true;
-    else if (*p == ' ') spec.space = true;
-    else if (*p == '#') spec.alt = true;
-    else if (*p == '0') spec.zero = true;
+    if (*p == '-') directive.left = true;
+    else if (*p == '+') directive.plus = true;
+    else if (*p == ' ') directive.space = true;
+    else if (*p == '#') directive.alt = true;
+    else if (*p == '0') directive.zero = true;
     else break;
   }
   if (*p == '*') {
     p++;
     int w = va_arg(*args, int);
     // A negative width argument is the '-' flag and its magnitude.
-    if (w < 0) spec.left = true;
-    spec.width = w < 0 ? static_cast<size_t>(0u - static_cast<unsigned>(w)) : static_cast<size_t>(w);
+    if (w < 0) directive.left = true;
+    directive.width = w < 0 ? static_cast<size_t>(0u - static_cast<unsigned>(w)) : static_cast<size_t>(w);
   } else {
-    spec.width = read_count(p);
+    directive.width = read_count(p);
   }
   if (*p == '.') {
     p++;
-    spec.has_precision = true;
+    directive.has_precision = true;
     if (*p == '*') {
       p++;
       int v = va_arg(*args, int);
       // A negative precision argument is taken as if there were none.
-      spec.has_precision = v >= 0;
-      spec.precision = v >= 0 ? static_cast<size_t>(v) : 0;
+      directive.has_precision = v >= 0;
+      directive.precision = v >= 0 ? static_cast<size_t>(v) : 0;
     } else {
-      spec.precision = read_count(p);
+      directive.precision = read_count(p);
     }
   }
   length = read_length(p);
-  spec.conv = *p;
-  return spec.width < kFieldLimit && spec.precision < kFieldLimit;
+  directive.conv = *p;
+  return directive.width < kFieldLimit && directive.precision < kFieldLimit;
 }
 
 // One directive after its flags: false when the call must fail.
-bool convert(Sink& sink, Spec& spec, Length length, va_list* args) {
-  switch (spec.conv) {
+bool convert(Sink& sink, Directive& directive, Length length, va_list* args) {
+  switch (directive.conv) {
     case 'd':
     case 'i': {
       int64_t v = signed_argument(args, length);
-      put_integer(sink, spec, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), v < 0);
+      put_integer(sink, directive, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), v < 0);
       return true;
     }
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-      spec.plus = spec.space = false;
-      put_integer(sink, spec, unsigned_argument(args, length), false);
+      directive.plus = directive.space = false;
+      put_integer(sink, directive, unsigned_argument(args, length), false);
       return true;
     case 'p': {
       void* v = va_arg(*args, void*);
       if (v == nullptr) {
-        put_text(sink, spec, "(nil)", 5);
+        put_text(sink, directive, "(nil)", 5);
       } else {
-        put_integer(sink, spec, reinterpret_cast<uintptr_t>(v), false);
+        put_integer(sink, directive, reinterpret_cast<uintptr_t>(v), false);
       }
       return true;
     }
@@ -252,23 +252,23 @@ bool convert(Sink& sink, Spec& spec, Length length, va_list* args) {
       unsigned c = va_arg(*args, unsigned);
       if (length == Length::kLong && c > 127) return false;
       char ch = static_cast<char>(c);
-      put_text(sink, spec, &ch, 1);
+      put_text(sink, directive, &ch, 1);
       return true;
     }
     case 's': {
       if (length == Length::kLong) {
         const wchar_t* w = va_arg(*args, const wchar_t*);
-        if (w != nullptr) return put_wide_text(sink, spec, w);
+        if (w != nullptr) return put_wide_text(sink, directive, w);
       } else {
         const char* s = va_arg(*args, const char*);
         if (s != nullptr) {
-          put_text(sink, spec, s, spec.has_precision ? bn_strnlen(s, spec.precision) : bn_strlen(s));
+          put_text(sink, directive, s, directive.has_precision ? bn_strnlen(s, directive.precision) : bn_strlen(s));
           return true;
         }
       }
       // A null string prints as "(null)" when its precision lets all of it through.
-      size_t n = spec.has_precision && spec.precision < 6 ? 0 : 6;
-      put_text(sink, spec, "(null)", n);
+      size_t n = directive.has_precision && directive.precision < 6 ? 0 : 6;
+      put_text(sink, directive, "(null)", n);
       return true;
     }
     case 'e':
@@ -279,8 +279,8 @@ bool convert(Sink& sink, Spec& spec, Length length, va_list* args) {
     case 'G':
     case 'a':
     case 'A':
-      if (length == Length::kLongDouble) put_long_double(sink, spec, va_arg(*args, long double));
-      else put_double(sink, spec, va_arg(*args, double));
+      if (length == Length::kLongDouble) put_long_double(sink, directive, va_arg(*args, long double));
+      else put_double(sink, directive, va_arg(*args, double));
       return true;
     default:
       return true;
@@ -299,22 +299,22 @@ int format(Sink& sink, const char* format, va_list* args) {
       continue;
     }
     const char* start = p++;
-    Spec spec;
+    Directive directive;
     Length length;
-    if (!read_directive(p, args, spec, length)) return -1;
-    if (spec.conv == '%') {
+    if (!read_directive(p, args, directive, length)) return -1;
+    if (directive.conv == '%') {
       sink.put('%');
       p++;
       continue;
     }
-    if (bn_strchr("diuoxXpcseEfFgGaA", spec.conv) == nullptr || spec.conv == 0) {
+    if (bn_strchr("diuoxXpcseEfFgGaA", directive.conv) == nullptr || directive.conv == 0) {
       // %n and unknown conversions are copied as they stand and consume no argument.
-      if (spec.conv != 0) p++;
+      if (directive.conv != 0) p++;
       sink.write(start, static_cast<size_t>(p - start));
       continue;
     }
     p++;
-    if (!convert(sink, spec, length, args)) return -1;
+    if (!convert(sink, directive, length, args)) return -1;
   }
   if (sink.failed || sink.total > static_cast<uint64_t>(INT_MAX)) return -1;
   return static_cast<int>(sink.total);

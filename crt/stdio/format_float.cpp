@@ -293,10 +293,10 @@ size_t exponent_text(int64_t exponent, size_t min_digits, char* out) {
 }
 
 // e f g (either case) of the finite value m × 2^e.
-void put_decimal(Sink& sink, const Spec& spec, const char* sign, size_t sign_len, uint64_t m, int e) {
+void put_decimal(Sink& sink, const Directive& directive, const char* sign, size_t sign_len, uint64_t m, int e) {
   DecimalDigits dd(m, e);
-  char conv = static_cast<char>(spec.conv | 0x20);
-  int64_t precision = spec.has_precision ? static_cast<int64_t>(spec.precision) : 6;
+  char conv = static_cast<char>(directive.conv | 0x20);
+  int64_t precision = directive.has_precision ? static_cast<int64_t>(directive.precision) : 6;
   int64_t k = dd.exponent();
   bool e_style = conv == 'e';
   bool trim = false;
@@ -305,7 +305,7 @@ void put_decimal(Sink& sink, const Spec& spec, const char* sign, size_t sign_len
   if (conv == 'g') {
     // Rounded to p significant digits the exponent is x: f style when -4 <= x < p.
     int64_t p = precision == 0 ? 1 : precision;
-    trim = !spec.alt;
+    trim = !directive.alt;
     r = round_at(dd, k, p);
     int64_t x = k + (r.carry ? 1 : 0);
     e_style = x >= p || x < -4;
@@ -339,15 +339,15 @@ void put_decimal(Sink& sink, const Spec& spec, const char* sign, size_t sign_len
     int64_t needed = r.last_nonzero + 1;
     shown = needed > whole ? needed : whole;
   }
-  bool point = spec.alt || shown > whole;
+  bool point = directive.alt || shown > whole;
   char exp_text[12];
   size_t exp_len = 0;
   if (e_style) {
-    exp_text[0] = spec.conv == 'E' || spec.conv == 'G' ? 'E' : 'e';
+    exp_text[0] = directive.conv == 'E' || directive.conv == 'G' ? 'E' : 'e';
     exp_len = 1 + exponent_text(k + (r.carry ? 1 : 0), 2, exp_text + 1);
   }
   size_t body = static_cast<size_t>(shown) + (point ? 1 : 0) + exp_len;
-  size_t after = open_field(sink, spec, sign, sign_len, body, true);
+  size_t after = open_field(sink, directive, sign, sign_len, body, true);
   put_digits(sink, dd, start, r, whole, point, shown);
   sink.write(exp_text, exp_len);
   sink.fill(' ', after);
@@ -358,16 +358,16 @@ const char kUpperHex[] = "0123456789ABCDEF";
 
 // a A of the finite value m × 2^e, whose lowest frac_bits bits are the hexadecimal fraction
 // digits (13 of a double; 15 of a long double, whose first digit holds 4 bits).
-void put_hex(Sink& sink, const Spec& spec, const char* sign, size_t sign_len, uint64_t m, int e, int frac_bits) {
-  bool upper = spec.conv == 'A';
+void put_hex(Sink& sink, const Directive& directive, const char* sign, size_t sign_len, uint64_t m, int e, int frac_bits) {
+  bool upper = directive.conv == 'A';
   int digits = frac_bits / 4;
   uint64_t frac_mask = (static_cast<uint64_t>(1) << frac_bits) - 1;
   int64_t exponent = m == 0 ? 0 : e + frac_bits;
   int64_t shown = digits;
-  if (!spec.has_precision) {
+  if (!directive.has_precision) {
     while (shown > 0 && ((m >> (4 * (digits - shown))) & 0xf) == 0) shown--;
-  } else if (spec.precision < static_cast<size_t>(digits)) {
-    shown = static_cast<int64_t>(spec.precision);
+  } else if (directive.precision < static_cast<size_t>(digits)) {
+    shown = static_cast<int64_t>(directive.precision);
     int drop = 4 * (digits - static_cast<int>(shown));
     uint64_t kept = m >> drop;
     uint64_t rest = m & ((static_cast<uint64_t>(1) << drop) - 1);
@@ -381,13 +381,13 @@ void put_hex(Sink& sink, const Spec& spec, const char* sign, size_t sign_len, ui
       m = kept << drop;
     }
   } else {
-    shown = static_cast<int64_t>(spec.precision);
+    shown = static_cast<int64_t>(directive.precision);
   }
   const char* alphabet = upper ? kUpperHex : kLowerHex;
   char text[24];
   size_t n = 0;
   text[n++] = alphabet[m >> frac_bits];
-  bool point = shown > 0 || spec.alt;
+  bool point = shown > 0 || directive.alt;
   if (point) text[n++] = '.';
   int64_t real = shown < digits ? shown : digits;
   uint64_t frac = m & frac_mask;
@@ -402,57 +402,57 @@ void put_hex(Sink& sink, const Spec& spec, const char* sign, size_t sign_len, ui
   prefix[plen++] = '0';
   prefix[plen++] = upper ? 'X' : 'x';
   size_t body = n + static_cast<size_t>(shown - real) + exp_len;
-  size_t after = open_field(sink, spec, prefix, plen, body, true);
+  size_t after = open_field(sink, directive, prefix, plen, body, true);
   sink.write(text, n);
   sink.fill('0', static_cast<size_t>(shown - real));
   sink.write(exp_text, exp_len);
   sink.fill(' ', after);
 }
 
-size_t sign_of(const Spec& spec, bool negative, char* out) {
+size_t sign_of(const Directive& directive, bool negative, char* out) {
   if (negative) out[0] = '-';
-  else if (spec.plus) out[0] = '+';
-  else if (spec.space) out[0] = ' ';
+  else if (directive.plus) out[0] = '+';
+  else if (directive.space) out[0] = ' ';
   else return 0;
   return 1;
 }
 
-void put_special(Sink& sink, const Spec& spec, bool negative, bool nan) {
+void put_special(Sink& sink, const Directive& directive, bool negative, bool nan) {
   char text[4];
-  size_t n = sign_of(spec, negative, text);
-  bool upper = spec.conv >= 'A' && spec.conv <= 'Z';
+  size_t n = sign_of(directive, negative, text);
+  bool upper = directive.conv >= 'A' && directive.conv <= 'Z';
   const char* word = nan ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
   bn_memcpy(text + n, word, 3);
-  size_t after = open_field(sink, spec, "", 0, n + 3, false);
+  size_t after = open_field(sink, directive, "", 0, n + 3, false);
   sink.write(text, n + 3);
   sink.fill(' ', after);
 }
 
-void put_finite(Sink& sink, const Spec& spec, bool negative, uint64_t m, int e, int frac_bits) {
+void put_finite(Sink& sink, const Directive& directive, bool negative, uint64_t m, int e, int frac_bits) {
   char sign[1];
-  size_t sign_len = sign_of(spec, negative, sign);
-  if ((spec.conv | 0x20) == 'a') put_hex(sink, spec, sign, sign_len, m, e, frac_bits);
-  else put_decimal(sink, spec, sign, sign_len, m, e);
+  size_t sign_len = sign_of(directive, negative, sign);
+  if ((directive.conv | 0x20) == 'a') put_hex(sink, directive, sign, sign_len, m, e, frac_bits);
+  else put_decimal(sink, directive, sign, sign_len, m, e);
 }
 
 }  // namespace
 
-void put_double(Sink& sink, const Spec& spec, double value) {
+void put_double(Sink& sink, const Directive& directive, double value) {
   uint64_t bits;
   bn_memcpy(&bits, &value, sizeof bits);
   bool negative = (bits >> 63) != 0;
   int exp = static_cast<int>((bits >> 52) & 0x7ff);
   uint64_t frac = bits & ((static_cast<uint64_t>(1) << 52) - 1);
   if (exp == 0x7ff) {
-    put_special(sink, spec, negative, frac != 0);
+    put_special(sink, directive, negative, frac != 0);
     return;
   }
   uint64_t m = exp == 0 ? frac : frac | (static_cast<uint64_t>(1) << 52);
-  put_finite(sink, spec, negative, m, exp == 0 ? -1074 : exp - 1075, 52);
+  put_finite(sink, directive, negative, m, exp == 0 ? -1074 : exp - 1075, 52);
 }
 
 // x87 extended: 64 bits with an explicit integer bit, then sign and a 15-bit exponent.
-void put_long_double(Sink& sink, const Spec& spec, long double value) {
+void put_long_double(Sink& sink, const Directive& directive, long double value) {
   unsigned char bytes[sizeof(long double)];
   bn_memcpy(bytes, &value, sizeof bytes);
   uint64_t m;
@@ -465,10 +465,10 @@ void put_long_double(Sink& sink, const Spec& spec, long double value) {
   // A non-zero exponent without the integer bit (unnormals, pseudo-infinities and pseudo-NaNs)
   // is no valid number: printed as NaN, as the processor treats it.
   if (exp == 0x7fff || (exp != 0 && !integer_bit)) {
-    put_special(sink, spec, negative, exp != 0x7fff || !integer_bit || (m << 1) != 0);
+    put_special(sink, directive, negative, exp != 0x7fff || !integer_bit || (m << 1) != 0);
     return;
   }
-  put_finite(sink, spec, negative, m, (exp == 0 ? 1 : exp) - 16383 - 63, 60);
+  put_finite(sink, directive, negative, m, (exp == 0 ? 1 : exp) - 16383 - 63, 60);
 }
 
 }  // namespace bn::fmt

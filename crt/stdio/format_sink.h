@@ -32,7 +32,7 @@ struct Sink {
 };
 
 // One conversion directive; width and precision are already taken from '*' arguments.
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -47,11 +47,11 @@ struct Spec {
 // Pads a field of prefix_len + body_len bytes to the width: spaces before it, or zeros after
 // the prefix when `zeros` allows it. Writes the prefix; returns the spaces that go after the
 // body (left-justified fields).
-size_t open_field(Sink& sink, const Spec& spec, const char* prefix, size_t prefix_len, size_t body_len, bool zeros);
+size_t open_field(Sink& sink, const Directive& directive, const char* prefix, size_t prefix_len, size_t body_len, bool zeros);
 
 // The floating conversions e E f F g G a A of a double or of an x87 long double.
-void put_double(Sink& sink, const Spec& spec, double value);
-void put_long_double(Sink& sink, const Spec& spec, long double value);
+void put_double(Sink& sink, const Directive& directive, double value);
+void put_long_double(Sink& sink, const Directive& directive, long double value);
 
 // Formats into the sink; the number of bytes of the whole result, or -1.
 int format(Sink& sink, const char* format, va_list* args);
