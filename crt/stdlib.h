@@ -13,7 +13,8 @@ int bn_atexit(void (*handler)(void));
 // host, runs the exit-time destructors, then stops: the boot machine halts as bn_abort does;
 // the hosted build ends the process with this status.
 [[noreturn]] void bn_exit(int status);
-// The build's own end, after the handlers: destructors and the stop (crt/*/exit_stop.cpp).
+// The build's own end, after the handlers: destructors and the stop (crt/*/exit_stop.cpp). In
+// the freestanding build it is weak, so a host can hand the status on and still keep atexit.
 [[noreturn]] void bn_exit_stop(int status);
 
 // No environment: always null.

@@ -1,13 +1,12 @@
-// exit for the C code on the machine (Lua's os.exit): what is pending on the console is
-// shown, exit-time destructors run, and the machine shuts down with the status, writing the
-// store's files back. It takes the place of the C runtime's weak exit.
+// The end of exit on the machine (Lua's os.exit): the C runtime's exit has run the atexit
+// handlers and shown what was pending on the console; exit-time destructors run, and the
+// machine shuts down with the status, writing the store's files back. It takes the place of
+// the C runtime's weak bn_exit_stop, which would only halt.
 #include "boot/host/machine.h"
-#include "runtime/console.h"
 
 extern "C" void __cxa_finalize(void* dso);
 
-extern "C" [[noreturn]] void exit(int status) {
-  bn_lua_flush_output();
+extern "C" [[noreturn]] void bn_exit_stop(int status) {
   __cxa_finalize(nullptr);
   boot::host_shutdown(status);
 }
