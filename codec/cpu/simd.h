@@ -57,9 +57,13 @@ BN_INLINE void store(void* p, V v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 
+// Every lane x (constants fold; a vector-plus-scalar form is lowered lane by lane by GCC where
+// the caller's target is not yet known).
 template <typename V, typename T>
 BN_INLINE V splat(T x) {
-  return V{} + x;
+  V v;
+  for (size_t i = 0; i < sizeof(V) / sizeof(T); i++) v[i] = x;
+  return v;
 }
 
 // Reinterprets the bits of one vector as another type of the same size.
@@ -70,6 +74,20 @@ BN_INLINE To as(From v) {
   __builtin_memcpy(&t, &v, sizeof t);
   return t;
 }
+
+// Eight bytes widened to 16-bit lanes (movq, then an unpack or pmovzxbw).
+BN_INLINE i16x8 widen8(const uint8_t* p) {
+  const u8x16 v = as<u8x16>(i64x2{load<long long>(p), 0});
+  return as<i16x8>(__builtin_shufflevector(v, u8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+// The low four 16-bit lanes, each 0 to 255, stored as four bytes (packuswb).
+BN_INLINE void store4_narrowed(uint8_t* p, i16x8 v) {
+  const c8x16 packed = __builtin_ia32_packuswb128(v, v);
+  __builtin_memcpy(p, &packed, 4);
+}
+
+BN_INLINE i16x8 abs16(i16x8 v) { return v < 0 ? -v : v; }
 
 }  // namespace simd
 }  // namespace bn

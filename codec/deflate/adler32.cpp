@@ -22,17 +22,17 @@ uint32_t adler32_update_bytewise(uint32_t adler, const uint8_t* data, size_t len
 }
 
 uint32_t adler32_update_sse2(uint32_t adler, const uint8_t* data, size_t len) {
-  adler::Bytes<simd::u8x16> source{data};
+  adler::sse2::Bytes source{data};
   return adler::sse2::update(adler, len, source);
 }
 
 BN_TARGET_SSSE3 uint32_t adler32_update_ssse3(uint32_t adler, const uint8_t* data, size_t len) {
-  adler::Bytes<simd::u8x16> source{data};
+  adler::ssse3::Bytes source{data};
   return adler::ssse3::update(adler, len, source);
 }
 
 BN_TARGET_AVX2 uint32_t adler32_update_avx2(uint32_t adler, const uint8_t* data, size_t len) {
-  adler::Bytes<simd::u8x32> source{data};
+  adler::avx2::Bytes source{data};
   return adler::avx2::update(adler, len, source);
 }
 

@@ -37,11 +37,11 @@ struct Sse2 {
     u16x8 even[2] = {}, odd[2] = {};
     BN_INLINE void add(const V* v) {
       before += plain;
-      plain += as<u32x4>(__builtin_ia32_psadbw128(as<c8x16>(v[0]), c8x16{})) +
-               as<u32x4>(__builtin_ia32_psadbw128(as<c8x16>(v[1]), c8x16{}));
+      plain += (u32x4)(__builtin_ia32_psadbw128((c8x16)(v[0]), c8x16{})) +
+               (u32x4)(__builtin_ia32_psadbw128((c8x16)(v[1]), c8x16{}));
       for (int r = 0; r < 2; r++) {
-        even[r] += as<u16x8>(v[r]) & 0xFF;
-        odd[r] += as<u16x8>(v[r]) >> 8;
+        even[r] += (u16x8)(v[r]) & 0xFF;
+        odd[r] += (u16x8)(v[r]) >> 8;
       }
     }
     // Step byte j has weight 32 - j; lane e of register r holds bytes 16r + 2e (even) and
@@ -53,13 +53,13 @@ struct Sse2 {
           we[e] = static_cast<int16_t>(32 - (16 * r + 2 * e));
           wo[e] = static_cast<int16_t>(32 - (16 * r + 2 * e + 1));
         }
-        products += __builtin_ia32_pmaddwd128(as<i16x8>(even[r]), we) + __builtin_ia32_pmaddwd128(as<i16x8>(odd[r]), wo);
+        products += __builtin_ia32_pmaddwd128((i16x8)(even[r]), we) + __builtin_ia32_pmaddwd128((i16x8)(odd[r]), wo);
         even[r] = u16x8{};
         odd[r] = u16x8{};
       }
     }
     BN_INLINE uint64_t bytes() const { return lane_total(plain); }
-    BN_INLINE uint64_t weighted() const { return 32 * lane_total(before) + lane_total(as<u32x4>(products)); }
+    BN_INLINE uint64_t weighted() const { return 32 * lane_total(before) + lane_total((u32x4)(products)); }
   };
 };
 
@@ -78,14 +78,14 @@ struct Ssse3 {
       const c8x16 second = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
       const i16x8 ones = {1, 1, 1, 1, 1, 1, 1, 1};
       before += plain;
-      plain += as<u32x4>(__builtin_ia32_psadbw128(as<c8x16>(v[0]), c8x16{})) +
-               as<u32x4>(__builtin_ia32_psadbw128(as<c8x16>(v[1]), c8x16{}));
-      const i16x8 pairs = __builtin_ia32_pmaddubsw128(as<c8x16>(v[0]), first) +
-                          __builtin_ia32_pmaddubsw128(as<c8x16>(v[1]), second);
+      plain += (u32x4)(__builtin_ia32_psadbw128((c8x16)(v[0]), c8x16{})) +
+               (u32x4)(__builtin_ia32_psadbw128((c8x16)(v[1]), c8x16{}));
+      const i16x8 pairs = __builtin_ia32_pmaddubsw128((c8x16)(v[0]), first) +
+                          __builtin_ia32_pmaddubsw128((c8x16)(v[1]), second);
       products += __builtin_ia32_pmaddwd128(pairs, ones);
     }
     BN_INLINE uint64_t bytes() const { return lane_total(plain); }
-    BN_INLINE uint64_t weighted() const { return 32 * lane_total(before) + lane_total(as<u32x4>(products)); }
+    BN_INLINE uint64_t weighted() const { return 32 * lane_total(before) + lane_total((u32x4)(products)); }
   };
 };
 
@@ -107,13 +107,13 @@ struct Avx2 {
     size_t flushes = 0;
     BN_TARGET_AVX2 BN_INLINE void add(const V* v) {
       u32x8 s[4];
-      for (int r = 0; r < 4; r++) s[r] = as<u32x8>(__builtin_ia32_psadbw256(as<c8x32>(v[r]), c8x32{}));
+      for (int r = 0; r < 4; r++) s[r] = (u32x8)(__builtin_ia32_psadbw256((c8x32)(v[r]), c8x32{}));
       const u32x8 s01 = s[0] + s[1], s012 = s01 + s[2];
       before += plain;
       plain += s012 + s[3];
       offsets += (s[0] + s01) + s012;
-      whole += (as<u16x16>(v[0]) + as<u16x16>(v[1])) + (as<u16x16>(v[2]) + as<u16x16>(v[3]));
-      high += ((as<u16x16>(v[0]) >> 8) + (as<u16x16>(v[1]) >> 8)) + ((as<u16x16>(v[2]) >> 8) + (as<u16x16>(v[3]) >> 8));
+      whole += ((u16x16)(v[0]) + (u16x16)(v[1])) + ((u16x16)(v[2]) + (u16x16)(v[3]));
+      high += (((u16x16)(v[0]) >> 8) + ((u16x16)(v[1]) >> 8)) + (((u16x16)(v[2]) >> 8) + ((u16x16)(v[3]) >> 8));
     }
     // Lane e holds the bytes at positions 2e (low) and 2e + 1 (high), weights 32 - 2e and
     // 31 - 2e. pmaddwd reads lanes as signed: each is flipped to value - 2^15 first, and
@@ -126,8 +126,8 @@ struct Avx2 {
         flip[e] = INT16_MIN;
       }
       const u16x16 low = whole - (high << 8);
-      products += __builtin_ia32_pmaddwd256(as<i16x16>(low) ^ flip, wl) +
-                  __builtin_ia32_pmaddwd256(as<i16x16>(high) ^ flip, wh);
+      products += __builtin_ia32_pmaddwd256((i16x16)(low) ^ flip, wl) +
+                  __builtin_ia32_pmaddwd256((i16x16)(high) ^ flip, wh);
       whole = u16x16{};
       high = u16x16{};
       flushes++;
@@ -146,11 +146,13 @@ struct Avx2 {
   };
 };
 
-// The forms' bodies: adler32_update_body.h defines update<Source>(adler, len, source) for the
-// policy L with the target attribute BN_FORM_TARGET, once per form (a function that uses an
-// instruction set's builtins must itself be compiled for it, so one template cannot serve).
+// The forms' bodies: adler32_update_body.h defines update<Source>(adler, len, source) and the
+// plain source Bytes for the policy L with the target attribute BN_FORM_TARGET, once per form
+// (a function that uses an instruction set's builtins must itself be compiled for it, so one
+// template cannot serve).
 namespace sse2 {
 typedef Sse2 L;
+typedef L::V V;
 #define BN_FORM_TARGET
 #include "codec/deflate/adler32_update_body.h"
 #undef BN_FORM_TARGET
@@ -158,6 +160,7 @@ typedef Sse2 L;
 
 namespace ssse3 {
 typedef Ssse3 L;
+typedef L::V V;
 #define BN_FORM_TARGET BN_TARGET_SSSE3
 #include "codec/deflate/adler32_update_body.h"
 #undef BN_FORM_TARGET
@@ -165,19 +168,11 @@ typedef Ssse3 L;
 
 namespace avx2 {
 typedef Avx2 L;
+typedef L::V V;
 #define BN_FORM_TARGET BN_TARGET_AVX2
 #include "codec/deflate/adler32_update_body.h"
 #undef BN_FORM_TARGET
 }  // namespace avx2
-
-// The plain source: bytes read from memory.
-template <typename V>
-struct Bytes {
-  const uint8_t* p;
-  BN_INLINE V vec(size_t i) const { return load<V>(p + i); }
-  BN_INLINE uint8_t byte(size_t i) const { return p[i]; }
-  BN_INLINE size_t bytes_to_alignment(size_t width) const { return (0 - reinterpret_cast<uintptr_t>(p)) & (width - 1); }
-};
 
 }  // namespace adler
 }  // namespace png

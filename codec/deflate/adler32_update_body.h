@@ -1,11 +1,11 @@
 // One form of the Adler-32 body (see adler32_kernel.h). No include guard: adler32_kernel.h
-// includes it once per form, inside the form's namespace, with L and BN_FORM_TARGET defined.
+// includes it once per form, inside the form's namespace, with L, V and BN_FORM_TARGET defined.
+#include "codec/cpu/simd_form.h"
 //
 // The checksum over len bytes of a source: source.vec(i) gives the register of bytes i to
 // i + width - 1, source.byte(i) byte i (for the last bytes, fewer than a step).
 template <typename Source>
 BN_FORM_TARGET BN_INLINE uint32_t update(uint32_t adler, size_t len, Source& source) {
-  typedef typename L::V V;
   constexpr size_t kStep = L::kRegs * L::kWidth;
   uint64_t a = adler & 0xFFFF, b = adler >> 16;
   size_t i = 0;
@@ -45,3 +45,11 @@ BN_FORM_TARGET BN_INLINE uint32_t update(uint32_t adler, size_t len, Source& sou
   b %= kBase;
   return static_cast<uint32_t>((b << 16) | a);
 }
+
+// The plain source: bytes read from memory.
+struct Bytes {
+  const uint8_t* p;
+  BN_FORM_TARGET BN_INLINE V vec(size_t i) const { return load_v(p + i); }
+  BN_INLINE uint8_t byte(size_t i) const { return p[i]; }
+  BN_INLINE size_t bytes_to_alignment(size_t width) const { return (0 - reinterpret_cast<uintptr_t>(p)) & (width - 1); }
+};

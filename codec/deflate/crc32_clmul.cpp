@@ -60,6 +60,12 @@ BN_TARGET_PCLMUL BN_INLINE uint32_t finish(i64x2 x, const uint8_t* data, size_t 
 
 BN_TARGET_VPCLMUL BN_INLINE i64x4 fold(i64x4 x, i64x4 k) { return BN_CLMUL256(x, k, 0x00) ^ BN_CLMUL256(x, k, 0x11); }
 
+BN_TARGET_VPCLMUL BN_INLINE i64x4 load256(const uint8_t* p) {
+  i64x4 v;
+  __builtin_memcpy(&v, p, 32);
+  return v;
+}
+
 BN_TARGET_VPCLMUL BN_INLINE i64x4 both_lanes(i64x2 k) { return __builtin_shufflevector(k, k, 0, 1, 0, 1); }
 
 }  // namespace
@@ -93,19 +99,19 @@ BN_TARGET_VPCLMUL uint32_t crc32_update_vpclmul(uint32_t crc, const uint8_t* dat
   if (len < 256) return crc32_update_pclmul(crc, data, len);
   const i64x4 k1024 = both_lanes(fold_over(1024)), k256 = both_lanes(fold_over(256));
   i64x4 y[4];
-  for (int r = 0; r < 4; r++) y[r] = load<i64x4>(data + 32 * r);
+  for (int r = 0; r < 4; r++) y[r] = load256(data + 32 * r);
   y[0] ^= i64x4{static_cast<long long>(static_cast<uint32_t>(~crc)), 0, 0, 0};
   data += 128;
   len -= 128;
   while (len >= 128) {
-    for (int r = 0; r < 4; r++) y[r] = fold(y[r], k1024) ^ load<i64x4>(data + 32 * r);
+    for (int r = 0; r < 4; r++) y[r] = fold(y[r], k1024) ^ load256(data + 32 * r);
     data += 128;
     len -= 128;
   }
   i64x4 z = y[0];
   for (int r = 1; r < 4; r++) z = fold(z, k256) ^ y[r];
   while (len >= 32) {
-    z = fold(z, k256) ^ load<i64x4>(data);
+    z = fold(z, k256) ^ load256(data);
     data += 32;
     len -= 32;
   }

@@ -11,22 +11,8 @@ enum : uint32_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
 inline int absolute(int v) { return v < 0 ? -v : v; }
 
-// p = a + b - c, so p - a = b - c, p - b = a - c and p - c = (b - c) + (a - c). Ties go to a,
-// then to b.
-inline uint8_t paeth_predictor(int a, int b, int c) {
-  const int pa = absolute(b - c);
-  const int pb = absolute(a - c);
-  const int pc = absolute(b - c + a - c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  return static_cast<uint8_t>(pb <= pc ? b : c);
-}
-
 // The fast forms. A row's first bpp bytes have no left neighbour (and no upper-left one), so
 // each filter handles them apart and then runs a loop whose distance B is a constant.
-
-void up_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n) {
-  for (size_t i = 0; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
-}
 
 template <size_t B>
 void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
@@ -35,58 +21,7 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
 }
 
-// Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector
-// (the compiler's generic vectors, so no target header is needed), with masks in place of
-// branches: Paeth's choice is data-dependent and would mispredict on almost every byte. Eight
-// bytes are loaded and four stored for each pixel; the lanes past the pixel carry its
-// neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel is
-// the next pixel's first, computed and stored again in the next step. The vector steps stay
-// 8 bytes inside the row; the rest of it takes the byte-at-a-time loop.
-typedef int16_t Lanes __attribute__((vector_size(16)));
-typedef uint8_t LaneBytes __attribute__((vector_size(8)));
-
-inline Lanes load_lanes(const uint8_t* p) {
-  LaneBytes b;
-  __builtin_memcpy(&b, p, 8);
-  return __builtin_convertvector(b, Lanes);
-}
-
-inline void store_pixel(uint8_t* p, Lanes v) {
-  const LaneBytes b = __builtin_convertvector(v, LaneBytes);
-  __builtin_memcpy(p, &b, 4);
-}
-
-inline Lanes lanes_abs(Lanes v) {
-  const Lanes negated = -v;
-  return v > negated ? v : negated;
-}
-
-template <size_t B>
-void paeth_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
-                     size_t n) {
-  // The first pixel has a = c = 0: the predictor is b.
-  for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + prev[k]);
-  size_t i = B;
-  if (n >= 8 + B) {
-    uint8_t first[8] = {};
-    for (size_t k = 0; k < B; k++) first[k] = dst[k];
-    Lanes a = load_lanes(first);
-    Lanes c = load_lanes(prev);
-    for (; i + 8 <= n; i += B) {
-      const Lanes b = load_lanes(prev + i);
-      const Lanes pa = lanes_abs(b - c);
-      const Lanes pb = lanes_abs(a - c);
-      const Lanes pc = lanes_abs(b - c + a - c);
-      const Lanes take_a = (pa <= pb) & (pa <= pc);
-      const Lanes take_b = ~take_a & (pb <= pc);
-      const Lanes predictor = (a & take_a) | (b & take_b) | (c & ~(take_a | take_b));
-      a = (load_lanes(src + i) + predictor) & 0xFF;
-      store_pixel(dst + i, a);
-      c = b;
-    }
-  }
-  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
-}
+Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice;
 
 // Average for 3- and 4-byte pixels, one pixel at a time with its bytes side by side in one
 // 32-bit word: the byte-wise sums and halvings below never carry from one byte into the next,
@@ -149,8 +84,12 @@ void paeth_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uin
     sub_row<B>(dst, src, n);
     return;
   }
-  if ((B == 3 || B == 4) && n >= B) {
-    paeth_row_lanes<B>(dst, src, prev, n);
+  if (B == 3 && n >= B) {
+    choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
+    return;
+  }
+  if (B == 4 && n >= B) {
+    choose(gPaeth4Choice, kPaeth4Variants)(dst, src, prev, n);
     return;
   }
   size_t head = n < B ? n : B;
@@ -181,7 +120,7 @@ bool unfilter_row_to(uint32_t filter_type, uint8_t* dst, const uint8_t* src, con
     return true;
   }
   if (filter_type == kUp) {
-    up_row(dst, src, prev, length);
+    choose(gUpChoice, kUpRowVariants)(dst, src, prev, length);
     return true;
   }
   // PNG pixels take 1 to 8 bytes; any other distance takes the plain path.
