@@ -198,7 +198,6 @@ struct CanvasSink {
   int64_t offset_x;
   int64_t offset_y;
   bool blank;  // nothing composed yet: every byte 0, where the over operator copies the source
-  XcfRowComposer composer;
 
   bool begin(uint64_t, uint64_t) { return true; }
   void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
@@ -220,7 +219,7 @@ struct CanvasSink {
         convert_tile_row(tile, type, bpp, tw, r, in_tile, count, t, dst);
       } else {
         convert_tile_row(tile, type, bpp, tw, r, in_tile, count, t, row);
-        composer.compose(dst, row, count);
+        xcf_compose_row(dst, row, count);
       }
     }
   }
@@ -304,7 +303,7 @@ bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInf
 
 bool xcf_compose_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
                        bool canvas_blank, uint8_t* canvas) {
-  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank, {}};
+  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank};
   return decode_layer(data, size, info, layer, sink);
 }
 
