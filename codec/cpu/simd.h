@@ -62,7 +62,7 @@ BN_INLINE void store(void* p, V v) {
 template <typename V, typename T>
 BN_INLINE V splat(T x) {
   V v;
-  for (size_t i = 0; i < sizeof(V) / sizeof(T); i++) v[i] = x;
+  for (size_t i = 0; i < sizeof(V) / sizeof(v[0]); i++) v[i] = static_cast<decltype(v[0] + 0)>(x);
   return v;
 }
 

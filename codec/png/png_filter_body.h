@@ -55,25 +55,22 @@ BN_FORM_TARGET RowCosts row_costs_form(const uint8_t* cur, const uint8_t* prev, 
   return c;
 }
 
-// The Adler-32 body's source: each register of filtered bytes is computed from the input rows,
-// stored at dst and handed on to be summed. F is the filter; for Sub every position has its
-// left neighbour in the row (the caller takes a row's first pixel apart).
-template <RowFilter F>
+// The Adler-32 body's source: each register of filtered bytes is the input row less its
+// predictor (the row itself 4 bytes back for Sub, the row above for Up, nothing for None: a
+// register of the row anded with a zero mask), stored at dst and handed on to be summed. One
+// source for the three filters keeps one copy of the body per form.
 struct Filtered {
   const uint8_t* cur;
-  const uint8_t* prev;
+  const uint8_t* predictor;
+  uint8_t mask;  // 0xFF, or 0 for None
   uint8_t* dst;
   BN_FORM_TARGET BN_INLINE V vec(size_t i) const {
-    V x = load_v(cur + i);
-    if (F == kFilterSub) x -= load_v(cur + i - 4);
-    if (F == kFilterUp) x -= load_v(prev + i);
+    const V x = load_v(cur + i) - (load_v(predictor + i) & fill_v(mask));
     store_v(dst + i, x);
     return x;
   }
   BN_INLINE uint8_t byte(size_t i) const {
-    uint8_t x = cur[i];
-    if (F == kFilterSub) x = static_cast<uint8_t>(x - cur[i - 4]);
-    if (F == kFilterUp) x = static_cast<uint8_t>(x - prev[i]);
+    const uint8_t x = static_cast<uint8_t>(cur[i] - (predictor[i] & mask));
     dst[i] = x;
     return x;
   }
@@ -87,25 +84,12 @@ BN_FORM_TARGET uint32_t filter_row_form(RowFilter filter, const uint8_t* cur, co
                                         size_t to, uint8_t* dst, uint32_t adler) {
   if (filter == kFilterSub && from < 4) {  // the first pixel's left neighbour is 0: copied
     const size_t end = to < 4 ? to : 4;
-    Filtered<kFilterNone> head{cur + from, nullptr, dst};
-    adler = adler_form::update(adler, end - from, head);
+    bn_memcpy(dst, cur + from, end - from);
+    adler = adler32_update_bytewise(adler, dst, end - from);
     dst += end - from;
     from = end;
   }
-  const size_t n = to - from;
-  cur += from;
-  switch (filter) {
-    case kFilterSub: {
-      Filtered<kFilterSub> s{cur, nullptr, dst};
-      return adler_form::update(adler, n, s);
-    }
-    case kFilterUp: {
-      Filtered<kFilterUp> s{cur, prev + from, dst};
-      return adler_form::update(adler, n, s);
-    }
-    default: {
-      Filtered<kFilterNone> s{cur, nullptr, dst};
-      return adler_form::update(adler, n, s);
-    }
-  }
+  const uint8_t* predictor = filter == kFilterSub ? cur + from - 4 : filter == kFilterUp ? prev + from : cur + from;
+  Filtered source{cur + from, predictor, static_cast<uint8_t>(filter == kFilterNone ? 0 : 0xFF), dst};
+  return adler_form::update(adler, to - from, source);
 }

@@ -4,6 +4,7 @@
 #include "codec/deflate/adler32_kernel.h"
 #include "codec/deflate/checksum.h"
 #include "codec/png/png_writer.h"
+#include "crt/string.h"
 
 namespace bn {
 namespace png {
