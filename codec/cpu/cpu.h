@@ -20,6 +20,15 @@ enum CpuFeature : uint32_t {
   kCpuAllFeatures = (1u << 5) - 1,
 };
 
+// The plain forms that the fast ones are held to (the definitions, a byte at a time) are built
+// for size: no caller waits on them, and the compiler's vectorising of their loops would only
+// add code.
+#if defined(__clang__)
+#define BN_PLAIN_FORM __attribute__((minsize))
+#else
+#define BN_PLAIN_FORM __attribute__((optimize("Os")))
+#endif
+
 // The features of this processor that the library may use; probed on the first call.
 uint32_t cpu_features();
 

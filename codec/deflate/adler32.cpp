@@ -5,7 +5,7 @@
 namespace bn {
 namespace png {
 
-uint32_t adler32_update_bytewise(uint32_t adler, const uint8_t* data, size_t len) {
+BN_PLAIN_FORM uint32_t adler32_update_bytewise(uint32_t adler, const uint8_t* data, size_t len) {
   uint32_t a = adler & 0xFFFF;
   uint32_t b = adler >> 16;
   while (len > 0) {

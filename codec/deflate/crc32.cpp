@@ -24,7 +24,7 @@ const CrcTables& crc_tables() {
   return tables;
 }
 
-uint32_t crc32_update_bytewise(uint32_t crc, const uint8_t* data, size_t len) {
+BN_PLAIN_FORM uint32_t crc32_update_bytewise(uint32_t crc, const uint8_t* data, size_t len) {
   const CrcTables& tables = crc_tables();
   if (len == 0) return crc;
   uint32_t c = ~crc;

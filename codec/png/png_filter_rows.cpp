@@ -38,7 +38,7 @@ Choice<RowCostsFn> gRowCostsChoice;
 
 }  // namespace
 
-RowCosts row_costs_bytewise(const uint8_t* cur, const uint8_t* prev, size_t len) {
+BN_PLAIN_FORM RowCosts row_costs_bytewise(const uint8_t* cur, const uint8_t* prev, size_t len) {
   RowCosts c = {0, 0, 0};
   for (size_t i = 0; i < len; i++) {
     uint8_t left = i >= 4 ? cur[i - 4] : 0;
@@ -49,7 +49,7 @@ RowCosts row_costs_bytewise(const uint8_t* cur, const uint8_t* prev, size_t len)
   return c;
 }
 
-uint32_t filter_row_bytewise(RowFilter filter, const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+BN_PLAIN_FORM uint32_t filter_row_bytewise(RowFilter filter, const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
                              uint8_t* dst, uint32_t adler) {
   for (size_t i = from; i < to; i++) {
     uint8_t predictor = 0;

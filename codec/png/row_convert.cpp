@@ -174,7 +174,7 @@ bool convert_row_to_rgba8(const Header& header, const DecodeTables& tables, cons
   }
 }
 
-bool convert_row_to_rgba8_plain(const Header& header, const DecodeTables& tables, const uint8_t* src, size_t count,
+BN_PLAIN_FORM bool convert_row_to_rgba8_plain(const Header& header, const DecodeTables& tables, const uint8_t* src, size_t count,
                                 uint8_t* dst) {
   const size_t step = bytes_per_pixel(header);
   for (size_t i = 0; i < count; i++) {

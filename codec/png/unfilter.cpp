@@ -58,54 +58,67 @@ void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, 
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
 }
 
-template <size_t B>
-void average_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
-                 size_t n) {
-  size_t head = n < B ? n : B;
+// Sub with the pixel size a run-time value: each byte waits on the one bpp bytes back, so the
+// distance's being known to the compiler buys nothing (the Sub forms above keep it for the
+// loads the compiler can then pair up).
+void sub_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n, size_t bpp) {
+  switch (bpp) {
+    case 1: sub_row<1>(dst, src, n); return;
+    case 2: sub_row<2>(dst, src, n); return;
+    case 3: sub_row<3>(dst, src, n); return;
+    case 4: sub_row<4>(dst, src, n); return;
+    case 6: sub_row<6>(dst, src, n); return;
+    default: sub_row<8>(dst, src, n); return;
+  }
+}
+
+// Average and Paeth on pixels of 1, 2, 6 or 8 bytes (and the rows too short for the 3- and
+// 4-byte forms): a byte at a time, each waiting on the one bpp bytes back, with bpp a run-time
+// value, which costs them nothing.
+void average_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
+                     size_t bpp) {
+  const size_t head = n < bpp ? n : bpp;
   if (prev == nullptr) {
     for (size_t i = 0; i < head; i++) dst[i] = src[i];
-    for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + (dst[i - B] >> 1));
-    return;
-  }
-  if ((B == 3 || B == 4) && n >= 4) {
-    average_row_packed<B>(dst, src, prev, n);
+    for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + (dst[i - bpp] >> 1));
     return;
   }
   for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + (prev[i] >> 1));
   for (size_t i = head; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
+    dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - bpp]) + prev[i]) >> 1));
   }
 }
 
-template <size_t B>
-void paeth_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n) {
-  // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
-  if (prev == nullptr) {
-    sub_row<B>(dst, src, n);
-    return;
-  }
-  if (B == 3 && n >= B) {
-    choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
-    return;
-  }
-  if (B == 4 && n >= B) {
-    choose(gPaeth4Choice, kPaeth4Variants)(dst, src, prev, n);
-    return;
-  }
-  size_t head = n < B ? n : B;
+void paeth_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
+                   size_t bpp) {
+  const size_t head = n < bpp ? n : bpp;
   // With a = c = 0 the predictor is b.
   for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
   for (size_t i = head; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
+    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
   }
 }
 
-template <size_t B>
-void unfilter_fixed(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
-  switch (filter_type) {
-    case kSub: sub_row<B>(dst, src, n); break;
-    case kAverage: average_row<B>(dst, src, prev, n); break;
-    default: paeth_row<B>(dst, src, prev, n); break;
+void average_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {
+  if (prev != nullptr && n >= 4 && bpp == 3) {
+    average_row_packed<3>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 4 && bpp == 4) {
+    average_row_packed<4>(dst, src, prev, n);
+  } else {
+    average_row_any(dst, src, prev, n, bpp);
+  }
+}
+
+void paeth_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {
+  // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
+  if (prev == nullptr) {
+    sub_row_any(dst, src, n, bpp);
+  } else if (bpp == 3 && n >= 3) {
+    choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
+  } else if (bpp == 4 && n >= 4) {
+    choose(gPaeth4Choice, kPaeth4Variants)(dst, src, prev, n);
+  } else {
+    paeth_row_any(dst, src, prev, n, bpp);
   }
 }
 
@@ -124,18 +137,16 @@ bool unfilter_row_to(uint32_t filter_type, uint8_t* dst, const uint8_t* src, con
     return true;
   }
   // PNG pixels take 1 to 8 bytes; any other distance takes the plain path.
-  switch (bpp) {
-    case 1: unfilter_fixed<1>(filter_type, dst, src, prev, length); return true;
-    case 2: unfilter_fixed<2>(filter_type, dst, src, prev, length); return true;
-    case 3: unfilter_fixed<3>(filter_type, dst, src, prev, length); return true;
-    case 4: unfilter_fixed<4>(filter_type, dst, src, prev, length); return true;
-    case 6: unfilter_fixed<6>(filter_type, dst, src, prev, length); return true;
-    case 8: unfilter_fixed<8>(filter_type, dst, src, prev, length); return true;
-    default: return unfilter_row_plain(filter_type, dst, src, prev, length, bpp);
+  if (bpp == 0 || bpp > 8 || bpp == 5 || bpp == 7) return unfilter_row_plain(filter_type, dst, src, prev, length, bpp);
+  switch (filter_type) {
+    case kSub: sub_row_any(dst, src, length, bpp); break;
+    case kAverage: average_row(dst, src, prev, length, bpp); break;
+    default: paeth_row(dst, src, prev, length, bpp); break;
   }
+  return true;
 }
 
-bool unfilter_row_plain(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
+BN_PLAIN_FORM bool unfilter_row_plain(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
                         size_t bpp) {
   if (filter_type > kPaeth) return false;
   for (size_t i = 0; i < length; i++) {
