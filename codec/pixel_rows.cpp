@@ -104,12 +104,23 @@ const Variant<Rgb24RowFn> kBgr24Variants[kRgb24VariantCount] = {
     {"sse2", 0, bgr24_words},
 };
 
+// A few pixels (a short run-length packet) are not worth the call through the table.
+const size_t kFewPixels = 8;
+
 void rgb24_to_rgba8(const uint8_t* src, size_t count, uint8_t* out) {
-  choose(gRgb24Choice, kRgb24Variants)(src, count, out);
+  if (count >= kFewPixels) {
+    choose(gRgb24Choice, kRgb24Variants)(src, count, out);
+    return;
+  }
+  for (size_t i = 0; i < count; i++) put_pixel<0>(src + 3 * i, out + 4 * i);
 }
 
 void bgr24_to_rgba8(const uint8_t* src, size_t count, uint8_t* out) {
-  choose(gBgr24Choice, kBgr24Variants)(src, count, out);
+  if (count >= kFewPixels) {
+    choose(gBgr24Choice, kBgr24Variants)(src, count, out);
+    return;
+  }
+  for (size_t i = 0; i < count; i++) put_pixel<2>(src + 3 * i, out + 4 * i);
 }
 
 void swap_red_blue32(const uint8_t* src, size_t count, uint8_t* out) {
