@@ -29,6 +29,14 @@ enum CpuFeature : uint32_t {
 #define BN_PLAIN_FORM __attribute__((optimize("Os")))
 #endif
 
+// For loops whose every byte waits on one a few bytes back (PNG's filters on pixels of up to 8
+// bytes): the vectorised copy GCC adds for distances of 16 bytes or more never runs.
+#if defined(__clang__)
+#define BN_SERIAL_LOOP
+#else
+#define BN_SERIAL_LOOP __attribute__((optimize("no-tree-vectorize")))
+#endif
+
 // The features of this processor that the library may use; probed on the first call.
 uint32_t cpu_features();
 

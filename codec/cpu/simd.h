@@ -53,7 +53,7 @@ BN_INLINE V load(const void* p) {
   return v;
 }
 template <typename V>
-BN_INLINE void store(void* p, V v) {
+BN_INLINE void store(void* p, const V& v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 

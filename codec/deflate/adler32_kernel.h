@@ -132,7 +132,7 @@ struct Avx2 {
       high = u16x16{};
       flushes++;
     }
-    BN_INLINE static uint64_t total(u32x8 v) {
+    BN_INLINE static uint64_t total(const u32x8& v) {
       uint64_t t = 0;
       for (int i = 0; i < 8; i++) t += v[i];
       return t;

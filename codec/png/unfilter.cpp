@@ -94,9 +94,7 @@ void paeth_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const
   const size_t head = n < bpp ? n : bpp;
   // With a = c = 0 the predictor is b.
   for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
-  for (size_t i = head; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
-  }
+  paeth_bytes(dst, src, prev, head, n, bpp);
 }
 
 void average_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {

@@ -30,6 +30,10 @@ inline uint8_t paeth_predictor(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// Bytes from to n - 1 of a Paeth row with a previous row (from >= bpp), one at a time: rows of
+// 1-, 2-, 6- and 8-byte pixels, and what the 3- and 4-byte forms leave after their vector steps.
+void paeth_bytes(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t from, size_t n, size_t bpp);
+
 // Row forms behind unfilter_row_to, each a table best first (codec/cpu/cpu.h): Paeth on a row
 // with a previous row, for 3- and 4-byte pixels (n >= bpp), and Up with a previous row.
 typedef void (*RowFilterFn)(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);

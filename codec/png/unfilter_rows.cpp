@@ -10,13 +10,6 @@ namespace {
 
 using namespace simd;
 
-// Bytes from to n - 1 of a Paeth row (from >= bpp), one at a time: the last few of a row, after
-// the vector steps. One copy for all forms.
-__attribute__((noinline)) void paeth_bytes(uint8_t* __restrict dst, const uint8_t* __restrict src,
-                                           const uint8_t* __restrict prev, size_t from, size_t n, size_t bpp) {
-  for (size_t i = from; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
-}
-
 // Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector,
 // with masks in place of branches: Paeth's choice is data-dependent and would mispredict on
 // almost every byte. Each pixel depends on the one before, so one pixel a step is all there is:
@@ -74,6 +67,15 @@ BN_INLINE void up_body(uint8_t* __restrict dst, const uint8_t* __restrict src, c
 }
 
 }  // namespace
+
+// Not inlined: one copy serves every form.
+__attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                                           const uint8_t* __restrict prev, size_t from,
+                 size_t n, size_t bpp) {
+  for (size_t i = from; i < n; i++) {
+    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
+  }
+}
 
 void paeth3_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
   paeth_body<3>(dst, src, prev, n);

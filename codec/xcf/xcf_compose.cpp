@@ -24,27 +24,27 @@ using namespace simd;
 // floor(x / 255) for x below 2^24 + 65535 (checked for every such x): with v = x + 1,
 // v + v / 256 + its own / 65536, shifted down 8 bits.
 template <typename U>
-BN_INLINE U div255(U x) {
+BN_INLINE U div255(const U& x) {
   U v = x + 1;
   v += v >> 8;
   return (v + (v >> 16)) >> 8;
 }
 
 template <typename F, typename U>
-BN_INLINE F to_float(U v) {
+BN_INLINE F to_float(const U& v) {
   typedef decltype(v < v) I;  // the signed lanes of U's size: every value here is below 2^31
   return __builtin_convertvector((I)v, F);
 }
 
 template <typename U, typename F>
-BN_INLINE U to_lanes(F v) {
+BN_INLINE U to_lanes(const F& v) {
   typedef decltype(U{} < U{}) I;
   return (U)__builtin_convertvector(v, I);  // truncates toward zero; values >= 0
 }
 
 // The operator on one register of pixels: s over d.
 template <typename U, typename F>
-BN_INLINE U over(U s, U d) {
+BN_INLINE U over(const U& s, const U& d) {
   const U sa = s >> 24, da = d >> 24;
   const F fsa = to_float<F>(sa);
   const F fw = (255.0f - fsa) * to_float<F>(da);
