@@ -1,6 +1,7 @@
 // XCF decoding: this library's reader against SDL_image's XCF loader, side by side, on GIMP-made
 // files of about 4 megapixels (two layers, the top one half opaque at an offset), saved with
-// RLE and with zlib tiles. SDL_image reads RLE and raw tiles only.
+// RLE and with zlib tiles, and one whose top layer covers the canvas with an alpha that changes
+// at almost every pixel (RLE). SDL_image reads RLE and raw tiles only.
 //
 // The files are made from the shared photos by scripts/fixtures/make_xcf_fixtures.sh --bench
 // (GIMP 2.10) into $BN_XCF_BENCH_DIR, default build/bench-data/xcf; this program runs the script
@@ -79,7 +80,8 @@ int main() {
   const char* env = std::getenv("BN_XCF_BENCH_DIR");
   const std::string dir = env ? env : std::string(BN_SOURCE_DIR) + "/build/bench-data/xcf";
   const std::string rle_path = dir + "/bench-rle.xcf", zlib_path = dir + "/bench-zlib.xcf";
-  if (read_all(rle_path).empty() || read_all(zlib_path).empty()) {
+  const std::string alpha_path = dir + "/bench-alpha-rle.xcf";
+  if (read_all(rle_path).empty() || read_all(zlib_path).empty() || read_all(alpha_path).empty()) {
     const std::string cmd = std::string(BN_SOURCE_DIR) + "/scripts/fixtures/make_xcf_fixtures.sh --bench '" + dir + "'";
     std::printf("making the benchmark files: %s\n", cmd.c_str());
     std::fflush(stdout);
@@ -95,7 +97,7 @@ int main() {
     std::string path;
     bool sdl_reads;
   };
-  const File files[] = {{"RLE", rle_path, true}, {"zlib", zlib_path, false}};
+  const File files[] = {{"RLE", rle_path, true}, {"zlib", zlib_path, false}, {"alpha", alpha_path, true}};
   std::printf("%-6s %10s %12s %12s %8s\n", "tiles", "MB", "bnimage ms", "SDL_image ms", "ratio");
   for (const File& f : files) {
     const std::vector<uint8_t> bytes = read_all(f.path);

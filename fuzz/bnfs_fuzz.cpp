@@ -124,11 +124,12 @@ class Driver {
   }
 
  private:
-  // Growth as the layer does it: from 256, doubling. False when the host would refuse.
+  // Growth as the layer does it: first the need itself (at least 256), then doubling. False
+  // when the host would refuse.
   bool grow(ModelStream& s, uint64_t need) {
     if (s.capacity >= need) return true;
     if (!m_.memory || need > kHugeNeed) return false;
-    uint64_t cap = s.capacity != 0 ? s.capacity : 256;
+    uint64_t cap = s.capacity != 0 ? s.capacity : need > 256 ? need : 256;
     while (cap < need) cap *= 2;
     s.capacity = cap;
     return true;

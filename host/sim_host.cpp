@@ -203,11 +203,14 @@ uint32_t SimHost::window_alloc_once(uint32_t size) {
 
 void SimHost::window_free(uint32_t address, uint32_t size) {
   uint32_t len = static_cast<uint32_t>((static_cast<uint64_t>(size == 0 ? 1 : size) + kFileAlign - 1) / kFileAlign * kFileAlign);
-  // Give whole pages back to the system; the range stays mapped and reads as zeros.
+  // Give whole pages back to the system, lazily: the kernel takes them when it needs memory,
+  // and until then a later file stored in the range reuses them without a page fault each (the
+  // boot machine has none; a benchmark of saving should not time the kernel). The range stays
+  // mapped; what it reads before it is stored again is zeros or old bytes.
   uint64_t page = 4096;
   uint64_t first = (address + page - 1) / page * page;
   uint64_t last = (static_cast<uint64_t>(address) + len) / page * page;
-  if (last > first) madvise(base_ + first, last - first, MADV_DONTNEED);
+  if (last > first) madvise(base_ + first, last - first, MADV_FREE);
   auto next = free_ranges_.lower_bound(address);
   if (next != free_ranges_.end() && address + len == next->first) {
     len += next->second;

@@ -45,10 +45,12 @@ void release_stream(BNFSFile* f) {
   bn_free(f);
 }
 
-// Buffers grow by doubling from 256 bytes, so small writes cost few reallocations.
+// A buffer's first capacity is what its first need asks (at least 256 bytes), so content
+// written or copied in whole is held without spare room; then it grows by doubling, so small
+// writes cost few reallocations.
 bool grow(BNFSFile* f, uint64_t need) {
   if (f->capacity >= need) return true;
-  uint64_t capacity = f->capacity != 0 ? f->capacity : kFirstCapacity;
+  uint64_t capacity = f->capacity != 0 ? f->capacity : need > kFirstCapacity ? need : kFirstCapacity;
   while (capacity < need) {
     if (capacity > UINT64_MAX / 2) return false;
     capacity *= 2;
@@ -280,6 +282,25 @@ extern "C" size_t bnfs_fwrite(const void* src, size_t size, size_t count, BNFSFi
   stream->dirty = 1;
   stream->eof = 0;
   return count;
+}
+
+extern "C" size_t bnfs_fwrite_owned(void* block, size_t size, BNFSFile* stream) {
+  BNFSFile* f = stream;
+  const bool takes = block != nullptr && f != nullptr && f->kind == FileKind::Regular && f->writable &&
+                     f->buffer == nullptr && f->position == 0 && f->size == 0 && size >= kFirstCapacity;
+  if (!takes) {
+    const size_t written = bnfs_fwrite(block, 1, size, stream);
+    bn_free(block);
+    return written;
+  }
+  f->buffer = static_cast<uint8_t*>(block);
+  f->data = f->buffer;
+  f->capacity = size;
+  f->size = size;
+  f->position = size;
+  f->dirty = 1;
+  f->eof = 0;
+  return size;
 }
 
 extern "C" int bnfs_fseek(BNFSFile* stream, long offset, int whence) {

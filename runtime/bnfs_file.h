@@ -19,7 +19,7 @@ struct BNFSFile {
   const uint8_t* data;
   uint8_t* buffer;  // owned by the stream; null until a copy or a write needs it
   uint64_t size;
-  uint64_t capacity;  // 0 or 256 * 2^k
+  uint64_t capacity;  // 0, or the first need (at least 256) times 2^k
   uint64_t position;  // may lie beyond size after a seek
   int32_t pushback;   // 0 to 255, or -1 when none
   uint8_t readable;
@@ -35,3 +35,18 @@ struct BNFSFile {
   // Made by tmpfile: removed from the store at close, never stored then.
   uint8_t temporary;
 };
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// bnfs_fwrite(block, 1, size, stream), for a caller that has its content ready in a block of
+// its own from bn_malloc, which the call takes over and releases on every path. A Regular
+// writable stream that holds nothing yet (no buffer, at position 0) and a block of at least
+// the first capacity take the block itself as the stream's buffer, with capacity size: what a
+// first write of size bytes reserves, without the copy. Returns size, or 0 as bnfs_fwrite.
+size_t bnfs_fwrite_owned(void* block, size_t size, BNFSFile* stream);
+
+#ifdef __cplusplus
+}
+#endif

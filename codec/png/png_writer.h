@@ -1,11 +1,12 @@
-// Internals of the PNG writer, open to its tests and benchmark: the row filter choice (a
-// word-at-a-time form and the plain per-byte form it must match), the layout of the IDAT
-// chunks, the in-memory build of those chunks, and write_chunk.
+// Internals of the PNG writer, open to its tests and benchmark: the row filter choice, the forms
+// of the two per-row steps (the three filter costs; the chosen row written with Adler-32 folded
+// in) beside their plain per-byte forms, the file layout, the one-pass build of the whole file,
+// and write_chunk.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
-#include "crt/vector.h"
+#include "codec/cpu/cpu.h"
 #include "runtime/bnfs.h"
 
 namespace bn {
@@ -23,19 +24,31 @@ struct RowCosts {
 
 // cur and prev are rows of len input bytes (len a multiple of 4, 4 bytes a pixel); prev is
 // null for the first row, whose up cost is then 0 and unused.
-// row_costs takes 16 bytes a step in vector registers where the build has SSE2, else 8 bytes
-// a step in a 64-bit word (row_costs_words, which a build without vector registers uses);
-// both are tested against row_costs_bytewise, the definition.
-RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len);
-RowCosts row_costs_words(const uint8_t* cur, const uint8_t* prev, size_t len);
+typedef RowCosts (*RowCostsFn)(const uint8_t* cur, const uint8_t* prev, size_t len);
 RowCosts row_costs_bytewise(const uint8_t* cur, const uint8_t* prev, size_t len);
+// Its forms, best first: psadbw on 32-byte (AVX2) and 16-byte (SSE2) registers.
+const size_t kRowCostsVariantCount = 2;
+extern const Variant<RowCostsFn> kRowCostsVariants[kRowCostsVariantCount];
+RowCosts row_costs(const uint8_t* cur, const uint8_t* prev, size_t len);  // the selected form
+
 // Up when it exists and is strictly cheaper than both others, else Sub when strictly cheaper
 // than None, else None.
 RowFilter choose_filter(const RowCosts& costs, bool has_prev);
 
-// Sizes of the IDAT part of a file: filtered = height x (1 + 4 x width) bytes, cut into stored
-// blocks of 65535; zlib = 2 + blocks x 5 + filtered + 4; cut into IDAT chunks of 262144, each
-// adding 12 bytes; file = signature, IHDR, the IDAT chunks and IEND.
+// Writes bytes from to to - 1 of row cur filtered with filter (prev: the row above, needed for
+// Up) to dst[0 .. to - from), and returns adler advanced over them (adler32_update).
+typedef uint32_t (*FilterRowFn)(RowFilter filter, const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                                uint8_t* dst, uint32_t adler);
+uint32_t filter_row_bytewise(RowFilter filter, const uint8_t* cur, const uint8_t* prev, size_t from, size_t to,
+                             uint8_t* dst, uint32_t adler);
+// Its forms, best first: AVX2 and SSE2 (the vector bodies of Adler-32 with the filter's bytes
+// as their source).
+const size_t kFilterRowVariantCount = 2;
+extern const Variant<FilterRowFn> kFilterRowVariants[kFilterRowVariantCount];
+
+// Sizes of a file: filtered = height x (1 + 4 x width) bytes, cut into stored blocks of 65535;
+// zlib = 2 + blocks x 5 + filtered + 4; cut into IDAT chunks of 262144, each adding 12 bytes;
+// file = signature, IHDR, the IDAT chunks and IEND.
 struct PngLayout {
   uint64_t filtered;
   uint64_t blocks;
@@ -49,11 +62,11 @@ const uint64_t kIdatChunkMax = 262144;
 // False when the file could not be stored: the host's file sizes are 32-bit.
 bool png_layout(uint32_t width, uint32_t height, PngLayout& layout);
 
-// Builds the IDAT chunks followed by IEND into out (sized exactly, through the fallible path).
-// direct lets rows that fit between block and chunk boundaries be filtered straight into out;
-// without it every row goes through the row buffer (the plain path, kept for the tests).
-bool build_png_idat(const uint8_t* rgba, uint32_t width, uint32_t height, bn::vector<uint8_t>& out,
-                    bool direct = true);
+// Builds the whole file (signature, IHDR, the IDAT chunks, IEND) into out, which holds
+// layout.file_bytes, in one pass over the rows. plain: every step by its plain per-byte form
+// (costs, filtering, Adler-32, CRC-32), the reference the fast build must match.
+void build_png_file(const uint8_t* rgba, uint32_t width, uint32_t height, const PngLayout& layout, uint8_t* out,
+                    bool plain = false);
 
 // One chunk at the current position: length, type (4 bytes), data, CRC-32 of type and data.
 bool write_chunk(BNFSFile* file, const char* type, const uint8_t* data, size_t len);

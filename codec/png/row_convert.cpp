@@ -1,6 +1,7 @@
 #include "codec/png/row_convert.h"
 
 #include "codec/bytes.h"
+#include "codec/pixel_rows.h"
 #include "crt/string.h"
 
 namespace bn {
@@ -38,20 +39,8 @@ void gray16_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst
 }
 
 void rgb8_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst, int64_t key) {
-  // Without a key: each pixel is read as 4 bytes (the fourth is the next pixel's red, so the
-  // last pixel is done apart) and stored with its fourth byte replaced by 255.
   if (key < 0) {
-    const uint8_t mask_bytes[4] = {0, 0, 0, 255};
-    uint32_t opaque;
-    __builtin_memcpy(&opaque, mask_bytes, 4);
-    size_t i = 0;
-    for (; i + 1 < n; i++) {
-      uint32_t v;
-      __builtin_memcpy(&v, src + 3 * i, 4);
-      v |= opaque;
-      __builtin_memcpy(dst + 4 * i, &v, 4);
-    }
-    if (i < n) put(dst + 4 * i, src[3 * i], src[3 * i + 1], src[3 * i + 2], 255);
+    rgb24_to_rgba8(src, n, dst);
     return;
   }
   for (size_t i = 0; i < n; i++) {
@@ -185,7 +174,7 @@ bool convert_row_to_rgba8(const Header& header, const DecodeTables& tables, cons
   }
 }
 
-bool convert_row_to_rgba8_plain(const Header& header, const DecodeTables& tables, const uint8_t* src, size_t count,
+BN_PLAIN_FORM bool convert_row_to_rgba8_plain(const Header& header, const DecodeTables& tables, const uint8_t* src, size_t count,
                                 uint8_t* dst) {
   const size_t step = bytes_per_pixel(header);
   for (size_t i = 0; i < count; i++) {

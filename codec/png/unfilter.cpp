@@ -11,22 +11,8 @@ enum : uint32_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
 inline int absolute(int v) { return v < 0 ? -v : v; }
 
-// p = a + b - c, so p - a = b - c, p - b = a - c and p - c = (b - c) + (a - c). Ties go to a,
-// then to b.
-inline uint8_t paeth_predictor(int a, int b, int c) {
-  const int pa = absolute(b - c);
-  const int pb = absolute(a - c);
-  const int pc = absolute(b - c + a - c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  return static_cast<uint8_t>(pb <= pc ? b : c);
-}
-
 // The fast forms. A row's first bpp bytes have no left neighbour (and no upper-left one), so
 // each filter handles them apart and then runs a loop whose distance B is a constant.
-
-void up_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n) {
-  for (size_t i = 0; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
-}
 
 template <size_t B>
 void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
@@ -35,58 +21,7 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
 }
 
-// Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector
-// (the compiler's generic vectors, so no target header is needed), with masks in place of
-// branches: Paeth's choice is data-dependent and would mispredict on almost every byte. Eight
-// bytes are loaded and four stored for each pixel; the lanes past the pixel carry its
-// neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel is
-// the next pixel's first, computed and stored again in the next step. The vector steps stay
-// 8 bytes inside the row; the rest of it takes the byte-at-a-time loop.
-typedef int16_t Lanes __attribute__((vector_size(16)));
-typedef uint8_t LaneBytes __attribute__((vector_size(8)));
-
-inline Lanes load_lanes(const uint8_t* p) {
-  LaneBytes b;
-  __builtin_memcpy(&b, p, 8);
-  return __builtin_convertvector(b, Lanes);
-}
-
-inline void store_pixel(uint8_t* p, Lanes v) {
-  const LaneBytes b = __builtin_convertvector(v, LaneBytes);
-  __builtin_memcpy(p, &b, 4);
-}
-
-inline Lanes lanes_abs(Lanes v) {
-  const Lanes negated = -v;
-  return v > negated ? v : negated;
-}
-
-template <size_t B>
-void paeth_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
-                     size_t n) {
-  // The first pixel has a = c = 0: the predictor is b.
-  for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + prev[k]);
-  size_t i = B;
-  if (n >= 8 + B) {
-    uint8_t first[8] = {};
-    for (size_t k = 0; k < B; k++) first[k] = dst[k];
-    Lanes a = load_lanes(first);
-    Lanes c = load_lanes(prev);
-    for (; i + 8 <= n; i += B) {
-      const Lanes b = load_lanes(prev + i);
-      const Lanes pa = lanes_abs(b - c);
-      const Lanes pb = lanes_abs(a - c);
-      const Lanes pc = lanes_abs(b - c + a - c);
-      const Lanes take_a = (pa <= pb) & (pa <= pc);
-      const Lanes take_b = ~take_a & (pb <= pc);
-      const Lanes predictor = (a & take_a) | (b & take_b) | (c & ~(take_a | take_b));
-      a = (load_lanes(src + i) + predictor) & 0xFF;
-      store_pixel(dst + i, a);
-      c = b;
-    }
-  }
-  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
-}
+Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice;
 
 // Average for 3- and 4-byte pixels, one pixel at a time with its bytes side by side in one
 // 32-bit word: the byte-wise sums and halvings below never carry from one byte into the next,
@@ -123,50 +58,65 @@ void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, 
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
 }
 
-template <size_t B>
-void average_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
-                 size_t n) {
-  size_t head = n < B ? n : B;
+// Sub with the pixel size a run-time value: each byte waits on the one bpp bytes back, so the
+// distance's being known to the compiler buys nothing (the Sub forms above keep it for the
+// loads the compiler can then pair up).
+void sub_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n, size_t bpp) {
+  switch (bpp) {
+    case 1: sub_row<1>(dst, src, n); return;
+    case 2: sub_row<2>(dst, src, n); return;
+    case 3: sub_row<3>(dst, src, n); return;
+    case 4: sub_row<4>(dst, src, n); return;
+    case 6: sub_row<6>(dst, src, n); return;
+    default: sub_row<8>(dst, src, n); return;
+  }
+}
+
+// Average and Paeth on pixels of 1, 2, 6 or 8 bytes (and the rows too short for the 3- and
+// 4-byte forms): a byte at a time, each waiting on the one bpp bytes back, with bpp a run-time
+// value, which costs them nothing.
+void average_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
+                     size_t bpp) {
+  const size_t head = n < bpp ? n : bpp;
   if (prev == nullptr) {
     for (size_t i = 0; i < head; i++) dst[i] = src[i];
-    for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + (dst[i - B] >> 1));
-    return;
-  }
-  if ((B == 3 || B == 4) && n >= 4) {
-    average_row_packed<B>(dst, src, prev, n);
+    for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + (dst[i - bpp] >> 1));
     return;
   }
   for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + (prev[i] >> 1));
   for (size_t i = head; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
+    dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - bpp]) + prev[i]) >> 1));
   }
 }
 
-template <size_t B>
-void paeth_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n) {
-  // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
-  if (prev == nullptr) {
-    sub_row<B>(dst, src, n);
-    return;
-  }
-  if ((B == 3 || B == 4) && n >= B) {
-    paeth_row_lanes<B>(dst, src, prev, n);
-    return;
-  }
-  size_t head = n < B ? n : B;
+void paeth_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
+                   size_t bpp) {
+  const size_t head = n < bpp ? n : bpp;
   // With a = c = 0 the predictor is b.
   for (size_t i = 0; i < head; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
-  for (size_t i = head; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - B], prev[i], prev[i - B]));
+  paeth_bytes(dst, src, prev, head, n, bpp);
+}
+
+void average_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {
+  if (prev != nullptr && n >= 4 && bpp == 3) {
+    average_row_packed<3>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 4 && bpp == 4) {
+    average_row_packed<4>(dst, src, prev, n);
+  } else {
+    average_row_any(dst, src, prev, n, bpp);
   }
 }
 
-template <size_t B>
-void unfilter_fixed(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
-  switch (filter_type) {
-    case kSub: sub_row<B>(dst, src, n); break;
-    case kAverage: average_row<B>(dst, src, prev, n); break;
-    default: paeth_row<B>(dst, src, prev, n); break;
+void paeth_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {
+  // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
+  if (prev == nullptr) {
+    sub_row_any(dst, src, n, bpp);
+  } else if (bpp == 3 && n >= 3) {
+    choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
+  } else if (bpp == 4 && n >= 4) {
+    choose(gPaeth4Choice, kPaeth4Variants)(dst, src, prev, n);
+  } else {
+    paeth_row_any(dst, src, prev, n, bpp);
   }
 }
 
@@ -181,22 +131,20 @@ bool unfilter_row_to(uint32_t filter_type, uint8_t* dst, const uint8_t* src, con
     return true;
   }
   if (filter_type == kUp) {
-    up_row(dst, src, prev, length);
+    choose(gUpChoice, kUpRowVariants)(dst, src, prev, length);
     return true;
   }
   // PNG pixels take 1 to 8 bytes; any other distance takes the plain path.
-  switch (bpp) {
-    case 1: unfilter_fixed<1>(filter_type, dst, src, prev, length); return true;
-    case 2: unfilter_fixed<2>(filter_type, dst, src, prev, length); return true;
-    case 3: unfilter_fixed<3>(filter_type, dst, src, prev, length); return true;
-    case 4: unfilter_fixed<4>(filter_type, dst, src, prev, length); return true;
-    case 6: unfilter_fixed<6>(filter_type, dst, src, prev, length); return true;
-    case 8: unfilter_fixed<8>(filter_type, dst, src, prev, length); return true;
-    default: return unfilter_row_plain(filter_type, dst, src, prev, length, bpp);
+  if (bpp == 0 || bpp > 8 || bpp == 5 || bpp == 7) return unfilter_row_plain(filter_type, dst, src, prev, length, bpp);
+  switch (filter_type) {
+    case kSub: sub_row_any(dst, src, length, bpp); break;
+    case kAverage: average_row(dst, src, prev, length, bpp); break;
+    default: paeth_row(dst, src, prev, length, bpp); break;
   }
+  return true;
 }
 
-bool unfilter_row_plain(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
+BN_PLAIN_FORM bool unfilter_row_plain(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
                         size_t bpp) {
   if (filter_type > kPaeth) return false;
   for (size_t i = 0; i < length; i++) {

@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/cpu/cpu.h"
+
 namespace bn {
 namespace png {
 
@@ -17,6 +19,37 @@ bool unfilter_row_to(uint32_t filter_type, uint8_t* dst, const uint8_t* src, con
 // give identical bytes (tests compare the two).
 bool unfilter_row_plain(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
                         size_t bpp);
+
+// The Paeth predictor of left a, up b and upper-left c, one byte. p = a + b - c, so
+// p - a = b - c, p - b = a - c and p - c = (b - c) + (a - c). Ties go to a, then to b.
+inline uint8_t paeth_predictor(int a, int b, int c) {
+  const int pa = b - c < 0 ? c - b : b - c;
+  const int pb = a - c < 0 ? c - a : a - c;
+  const int pc = b - c + a - c < 0 ? c - b + c - a : b - c + a - c;
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// Bytes from to n - 1 of a Paeth row with a previous row (from >= bpp), one at a time: rows of
+// 1-, 2-, 6- and 8-byte pixels, and what the 3- and 4-byte forms leave after their vector steps.
+void paeth_bytes(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t from, size_t n, size_t bpp);
+
+// Row forms behind unfilter_row_to, each a table best first (codec/cpu/cpu.h): Paeth on a row
+// with a previous row, for 3- and 4-byte pixels (n >= bpp), and Up with a previous row.
+typedef void (*RowFilterFn)(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+const size_t kPaethVariantCount = 3;
+extern const Variant<RowFilterFn> kPaeth3Variants[kPaethVariantCount];
+extern const Variant<RowFilterFn> kPaeth4Variants[kPaethVariantCount];
+void paeth3_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void paeth3_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void paeth3_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void paeth4_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void paeth4_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void paeth4_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+const size_t kUpRowVariantCount = 2;
+extern const Variant<RowFilterFn> kUpRowVariants[kUpRowVariantCount];
+void up_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void up_row_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
 
 }  // namespace png
 }  // namespace bn

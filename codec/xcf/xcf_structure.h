@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "codec/backing.h"
+#include "codec/cpu/cpu.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -110,37 +111,12 @@ bool xcf_decode_rle_planes(const uint8_t* src, size_t len, uint32_t pixel_count,
                            size_t plane_stride);
 
 // Composes count RGBA8 pixels of src over dst, in place: for every pixel exactly
-// alpha_over_pixel(dst, src), computed without its per-pixel divisions.
+// alpha_over_pixel(dst, src), computed in vector registers.
 void xcf_compose_row(uint8_t* dst, const uint8_t* src, size_t count);
-
-// The same for many rows, keeping its tables from row to row. For one pair of source alpha sa
-// and destination alpha da the operator's channel is ((from_src[s] + from_dst[d]) x
-// reciprocal) >> 32 with from_src[s] = s x sa + oa / 2 and from_dst[d] = (d x w + 127) / 255;
-// a pair met on many pixels in a row gets those two 256-entry tables, and one met on very many
-// the grid of its 256 x 256 channel results (64 KiB, taken with bn_malloc when offered).
-class XcfRowComposer {
- public:
-  XcfRowComposer() = default;
-  XcfRowComposer(const XcfRowComposer&) = delete;
-  XcfRowComposer& operator=(const XcfRowComposer&) = delete;
-  ~XcfRowComposer();
-  void compose(uint8_t* dst, const uint8_t* src, size_t count);
-
- private:
-  void build(uint32_t sa, uint32_t da);
-  bool build_grid();
-  uint32_t key_ = 0xFFFFFFFFu;  // sa << 8 | da of the tables; none yet
-  uint32_t last_key_ = 0xFFFFFFFFu;
-  uint32_t streak_ = 0;
-  uint32_t oa_ = 0;
-  uint64_t reciprocal_ = 0;
-  uint32_t table_hits_ = 0;
-  uint32_t grid_key_ = 0xFFFFFFFFu;
-  bool grid_refused_ = false;
-  uint8_t* grid_ = nullptr;  // grid_[s << 8 | d], for the pair grid_key_
-  uint32_t from_src_[256];
-  uint32_t from_dst_[256];
-};
+// Its forms, best first (codec/cpu/cpu.h): AVX2 and SSE2.
+typedef void (*ComposeRowFn)(uint8_t* dst, const uint8_t* src, size_t count);
+const size_t kComposeRowVariantCount = 2;
+extern const Variant<ComposeRowFn> kComposeRowVariants[kComposeRowVariantCount];
 
 }  // namespace png
 }  // namespace bn

@@ -1,6 +1,7 @@
 // XCF pixel data: a layer's hierarchy, its first level and the level's tiles (64 x 64, raw, RLE
 // or zlib), converted to RGBA8 with the layer's opacity applied.
 #include "codec/bytes.h"
+#include "codec/cpu/simd.h"
 #include "codec/deflate/inflater.h"
 #include "codec/xcf/xcf_structure.h"
 #include "crt/string.h"
@@ -40,57 +41,40 @@ inline void store_rgba(uint8_t* dst, uint32_t r, uint32_t g, uint32_t b, uint32_
   __builtin_memcpy(dst, &v, 4);
 }
 
-// The channels of one row of decoded pixels: channel ch of pixel k is at ch[ch][k x step].
-// Interleaved tiles (raw, zlib) have step = bytes per pixel, RLE planes step 1.
-struct Channels {
-  const uint8_t* ch[4];
+// Where the bytes of one tile row come from: source k (red, green, blue, alpha; or index and
+// alpha for an indexed layer) of pixel i is at at[k][i x step[k]]. A source the layer type lacks
+// repeats another (grey gives red, green and blue from its one channel) or reads the constant
+// 255 with step 0 (the alpha of a layer without alpha, to which the opacity table still applies).
+// One loop per pixel layout, the channel count a run-time value, costs nothing measurable
+// beside a form per type and layout.
+struct Sources {
+  const uint8_t* at[4];
+  size_t step[4];
 };
 
-// Converts count pixels of layer type kType to RGBA8. kScale: apply the opacity table to alpha
-// (at opacity 255 it is the identity).
-template <uint32_t kType, size_t kStep, bool kScale>
-void convert_pixels(const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
-  const uint8_t* c0 = in.ch[0];
-  const uint8_t* c1 = in.ch[1];
-  const uint8_t* c2 = in.ch[2];
-  const uint8_t* c3 = in.ch[3];
-  const uint32_t opaque = t.alpha[255];
+const uint8_t kOpaque = 255;
+
+// RGB, RGB with alpha, grey, grey with alpha.
+void convert_direct(const Sources& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
+  const uint8_t *r = in.at[0], *g = in.at[1], *b = in.at[2], *a = in.at[3];
   for (uint32_t i = 0; i < count; i++, dst += 4) {
-    const size_t k = i * kStep;
-    if (kType == 0) {
-      store_rgba(dst, c0[k], c1[k], c2[k], opaque);
-    } else if (kType == 1) {
-      store_rgba(dst, c0[k], c1[k], c2[k], kScale ? t.alpha[c3[k]] : c3[k]);
-    } else if (kType == 2) {
-      store_rgba(dst, c0[k], c0[k], c0[k], opaque);
-    } else if (kType == 3) {
-      store_rgba(dst, c0[k], c0[k], c0[k], kScale ? t.alpha[c1[k]] : c1[k]);
-    } else {
-      const uint8_t* e = t.palette + 3 * c0[k];
-      store_rgba(dst, e[0], e[1], e[2], kType == 4 ? opaque : (kScale ? t.alpha[c1[k]] : c1[k]));
-    }
+    store_rgba(dst, *r, *g, *b, t.alpha[*a]);
+    r += in.step[0];
+    g += in.step[1];
+    b += in.step[2];
+    a += in.step[3];
   }
 }
 
-// kPlanar: the channels are planes (step 1); otherwise interleaved, at the pixel size.
-template <bool kPlanar, bool kScale>
-void convert_row_scaled(uint32_t type, const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
-  switch (type) {
-    case 0: convert_pixels<0, kPlanar ? 1 : 3, kScale>(in, count, t, dst); break;
-    case 1: convert_pixels<1, kPlanar ? 1 : 4, kScale>(in, count, t, dst); break;
-    case 2: convert_pixels<2, 1, kScale>(in, count, t, dst); break;
-    case 3: convert_pixels<3, kPlanar ? 1 : 2, kScale>(in, count, t, dst); break;
-    case 4: convert_pixels<4, 1, kScale>(in, count, t, dst); break;
-    default: convert_pixels<5, kPlanar ? 1 : 2, kScale>(in, count, t, dst); break;
+// Indexed, with or without alpha: red, green and blue from the colour-map table.
+void convert_indexed(const Sources& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
+  const uint8_t *index = in.at[0], *a = in.at[3];
+  for (uint32_t i = 0; i < count; i++, dst += 4) {
+    const uint8_t* e = t.palette + 3 * *index;
+    store_rgba(dst, e[0], e[1], e[2], t.alpha[*a]);
+    index += in.step[0];
+    a += in.step[3];
   }
-}
-
-template <bool kPlanar>
-void convert_row(uint32_t type, const Channels& in, uint32_t count, const PixelTables& t, uint8_t* dst) {
-  if (t.alpha[255] == 255)
-    convert_row_scaled<kPlanar, false>(type, in, count, t, dst);
-  else
-    convert_row_scaled<kPlanar, true>(type, in, count, t, dst);
 }
 
 uint64_t tile_span_end(const bn::vector<uint64_t>& offsets, size_t i, size_t size) {
@@ -145,24 +129,93 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
   }
 }
 
-// Channel pointers of pixel `first` of tile row r.
-Channels tile_row(const DecodedTile& tile, uint32_t bpp, uint32_t tw, uint32_t r, uint32_t first) {
-  Channels in;
-  const size_t pixel = static_cast<size_t>(r) * tw + first;
-  for (uint32_t ch = 0; ch < 4; ch++) {
-    const uint32_t c = ch < bpp ? ch : 0;  // channels the type does not have point at a valid one
-    in.ch[ch] = tile.planar ? tile.data + c * tile.plane_stride + pixel : tile.data + pixel * bpp + c;
-  }
-  return in;
+// (a x opacity + 127) / 255 in vector lanes, exactly as the alpha table: the sum is below 65153
+// and for such x, (x + 1 + x / 256) / 256 is x / 255 rounded down.
+template <typename U>
+inline U scale_alpha(U a, uint32_t opacity) {
+  const U x = a * simd::splat<U>(opacity) + 127;
+  return (x + 1 + (x >> 8)) >> 8;
 }
 
+// RGB and RGB-with-alpha planes (RLE tiles), 16 pixels a step: the planes interleaved by
+// unpacks, alpha scaled in 16-bit lanes. Red, green and blue have step 1, alpha 1 or 0 (the
+// constant).
+void convert_planes(const Sources& in, uint32_t count, const PixelTables& t, uint32_t opacity, uint8_t* dst) {
+  typedef simd::u8x16 B;
+  typedef simd::u16x8 W;
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const B r = simd::load<B>(in.at[0] + i), g = simd::load<B>(in.at[1] + i), b = simd::load<B>(in.at[2] + i);
+    B a = in.step[3] != 0 ? simd::load<B>(in.at[3] + i) : simd::splat<B>(uint8_t{255});
+    if (opacity != 255) {
+      const W lo = scale_alpha((W)__builtin_shufflevector(a, B{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), opacity);
+      const W hi =
+          scale_alpha((W)__builtin_shufflevector(a, B{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), opacity);
+      a = __builtin_shufflevector((B)lo, (B)hi, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    }
+    const W rg_lo = (W)__builtin_shufflevector(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const W rg_hi = (W)__builtin_shufflevector(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const W ba_lo = (W)__builtin_shufflevector(b, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const W ba_hi = (W)__builtin_shufflevector(b, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    uint8_t* o = dst + 4 * i;
+    simd::store(o, __builtin_shufflevector(rg_lo, ba_lo, 0, 8, 1, 9, 2, 10, 3, 11));
+    simd::store(o + 16, __builtin_shufflevector(rg_lo, ba_lo, 4, 12, 5, 13, 6, 14, 7, 15));
+    simd::store(o + 32, __builtin_shufflevector(rg_hi, ba_hi, 0, 8, 1, 9, 2, 10, 3, 11));
+    simd::store(o + 48, __builtin_shufflevector(rg_hi, ba_hi, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
+  Sources rest = in;
+  for (uint32_t k = 0; k < 4; k++) rest.at[k] += i * in.step[k];
+  convert_direct(rest, count - i, t, dst + 4 * i);
+}
+
+// RGB-with-alpha pixels stored interleaved (raw and zlib tiles): copied, alpha scaled in the
+// 32-bit lanes of four pixels at a time.
+void convert_rgba(const uint8_t* src, uint32_t count, uint32_t opacity, uint8_t* dst) {
+  bn_memcpy(dst, src, static_cast<size_t>(count) * 4);
+  if (opacity == 255) return;
+  typedef simd::u32x4 P;
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const P v = simd::load<P>(dst + 4 * i);
+    simd::store(dst + 4 * i, (v & 0xFFFFFF) | (scale_alpha(v >> 24, opacity) << 24));
+  }
+  for (; i < count; i++) dst[4 * i + 3] = static_cast<uint8_t>((dst[4 * i + 3] * opacity + 127) / 255);
+}
+
+// Which stored channel feeds each source, per layer type (kFromConstant: the constant 255).
+const uint8_t kFromConstant = 4;
+const uint8_t kSourceChannels[6][4] = {
+    {0, 1, 2, kFromConstant}, {0, 1, 2, 3}, {0, 0, 0, kFromConstant},
+    {0, 0, 0, 1},             {0, 0, 0, kFromConstant}, {0, 0, 0, 1},
+};
+
+// Converts count pixels of tile row r from pixel first on.
 void convert_tile_row(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint32_t tw, uint32_t r, uint32_t first,
                       uint32_t count, const PixelTables& t, uint8_t* dst) {
-  const Channels in = tile_row(tile, bpp, tw, r, first);
-  if (tile.planar)
-    convert_row<true>(type, in, count, t, dst);
+  const size_t pixel = static_cast<size_t>(r) * tw + first;
+  Sources in;
+  for (uint32_t k = 0; k < 4; k++) {
+    const uint32_t c = kSourceChannels[type][k];
+    if (c == kFromConstant) {
+      in.at[k] = &kOpaque;
+      in.step[k] = 0;
+    } else if (tile.planar) {
+      in.at[k] = tile.data + c * tile.plane_stride + pixel;
+      in.step[k] = 1;
+    } else {
+      in.at[k] = tile.data + pixel * bpp + c;
+      in.step[k] = bpp;
+    }
+  }
+  const uint32_t opacity = t.alpha[255];
+  if (type >= 4)
+    convert_indexed(in, count, t, dst);
+  else if (type <= 1 && tile.planar)
+    convert_planes(in, count, t, opacity, dst);
+  else if (type == 1)
+    convert_rgba(in.at[0], count, opacity, dst);
   else
-    convert_row<false>(type, in, count, t, dst);
+    convert_direct(in, count, t, dst);
 }
 
 // Receives the decoded tiles of a layer: stores them as the layer's own RGBA8 pixels.
@@ -192,7 +245,6 @@ struct CanvasSink {
   int64_t offset_x;
   int64_t offset_y;
   bool blank;  // nothing composed yet: every byte 0, where the over operator copies the source
-  XcfRowComposer composer;
 
   bool begin(uint64_t, uint64_t) { return true; }
   void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
@@ -214,7 +266,7 @@ struct CanvasSink {
         convert_tile_row(tile, type, bpp, tw, r, in_tile, count, t, dst);
       } else {
         convert_tile_row(tile, type, bpp, tw, r, in_tile, count, t, row);
-        composer.compose(dst, row, count);
+        xcf_compose_row(dst, row, count);
       }
     }
   }
@@ -278,7 +330,7 @@ bool xcf_decode_layer_pixels(const uint8_t* data, size_t size, const XcfImageInf
 
 bool xcf_compose_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
                        bool canvas_blank, uint8_t* canvas) {
-  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank, {}};
+  CanvasSink sink{canvas, info.width, info.height, layer.offset_x, layer.offset_y, canvas_blank};
   return decode_layer(data, size, info, layer, sink);
 }
 

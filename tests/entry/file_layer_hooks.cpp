@@ -1,5 +1,6 @@
 #include "tests/entry/file_layer_hooks.h"
 
+#include "crt/alloc.h"
 #include "runtime/bnfs.h"
 
 extern "C" {
@@ -7,6 +8,7 @@ BNFSFile* __real_bnfs_fopen(const char* path, const char* mode);
 int __real_bnfs_fclose(BNFSFile* stream);
 size_t __real_bnfs_fread(void* dst, size_t size, size_t count, BNFSFile* stream);
 size_t __real_bnfs_fwrite(const void* src, size_t size, size_t count, BNFSFile* stream);
+size_t __real_bnfs_fwrite_owned(void* block, size_t size, BNFSFile* stream);
 int __real_bnfs_fseek(BNFSFile* stream, long offset, int whence);
 long __real_bnfs_ftell(BNFSFile* stream);
 }
@@ -52,6 +54,16 @@ extern "C" size_t __wrap_bnfs_fwrite(const void* src, size_t size, size_t count,
   note("fwrite " + std::to_string(size * count));
   if (hooks().short_fwrite != 0 && ++hooks().fwrites == hooks().short_fwrite) return 0;
   return __real_bnfs_fwrite(src, size, count, stream);
+}
+
+// A short write of a block the layer would take over: the block is released all the same.
+extern "C" size_t __wrap_bnfs_fwrite_owned(void* block, size_t size, BNFSFile* stream) {
+  note("fwrite_owned " + std::to_string(size));
+  if (hooks().short_fwrite != 0 && ++hooks().fwrites == hooks().short_fwrite) {
+    bn_free(block);
+    return 0;
+  }
+  return __real_bnfs_fwrite_owned(block, size, stream);
 }
 
 extern "C" int __wrap_bnfs_fseek(BNFSFile* stream, long offset, int whence) {

@@ -23,23 +23,7 @@ TEST(Crc32, CheckValues) {
 TEST(Crc32, ZeroLengthReturnsCrcUnchanged) {
   for (uint32_t crc : {0u, 1u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
     EXPECT_EQ(crc32_update(crc, nullptr, 0), crc);
-  }
-}
-
-TEST(Crc32, SlicedMatchesBytewiseAndChains) {
-  std::mt19937 rng(7);
-  std::vector<uint8_t> buf(10000);
-  for (auto& b : buf) b = static_cast<uint8_t>(rng());
-  for (size_t len : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u, 10000u}) {
-    uint32_t whole = crc32_update(0, buf.data(), len);
-    EXPECT_EQ(whole, bn::png::crc32_update_bytewise(0, buf.data(), len)) << len;
-#ifdef BN_HAVE_ZLIB
-    EXPECT_EQ(whole, ::crc32(0, buf.data(), static_cast<uInt>(len))) << len;
-#endif
-    for (size_t cut = 0; cut <= len; cut += 1 + len / 7) {
-      uint32_t chained = crc32_update(crc32_update(0, buf.data(), cut), buf.data() + cut, len - cut);
-      EXPECT_EQ(chained, whole) << len << " cut at " << cut;
-    }
+    bntest::for_each_variant(bn::png::kCrc32Variants, [&](const auto& v) { EXPECT_EQ(v.fn(crc, nullptr, 0), crc); });
   }
 }
 
@@ -67,6 +51,56 @@ TEST(Adler32, LongBuffersMatchPerByteReduction) {
     for (auto& b : r) b = static_cast<uint8_t>(rng());
     EXPECT_EQ(adler32(r.data(), r.size()), adler_reduce_every_byte(r)) << len;
   }
+}
+
+// Every form of each checksum against its plain form: every length up to a few folding or
+// vector steps and some long ones, at every alignment of a 64-byte line, from running values
+// that are not the start value, on random bytes and on all-0xFF bytes (the largest sums, where
+// a missed reduction or a carry between lanes shows).
+struct Checksum {
+  const char* name;
+  const bn::png::Variant<bn::png::ChecksumFn> (&variants)[3];
+  bn::png::ChecksumFn plain;
+  uint32_t start;
+};
+
+TEST(ChecksumForms, EveryFormMatchesThePlainOne) {
+  const Checksum checksums[] = {
+      {"crc32", bn::png::kCrc32Variants, bn::png::crc32_update_bytewise, 0x12345678u},
+      {"adler32", bn::png::kAdler32Variants, bn::png::adler32_update_bytewise, 0xFFF0FFF0u % 65521 * 65537},
+  };
+  std::mt19937 rng(99);
+  for (int fill = 0; fill < 2; fill++) {
+    std::vector<uint8_t> buf(300000 + 64);
+    for (auto& b : buf) b = fill == 0 ? static_cast<uint8_t>(rng()) : 0xFF;
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 600; n++) lengths.push_back(n);
+    for (size_t n : {4095u, 4096u, 4097u, 5552u, 8191u, 8192u, 8193u, 65536u, 100003u, 300000u}) lengths.push_back(n);
+    for (const Checksum& c : checksums) {
+      SCOPED_TRACE(c.name);
+      bntest::for_each_variant(c.variants, [&](const auto& v) {
+        for (size_t len : lengths) {
+          const size_t align = len % 64;
+          const uint8_t* p = buf.data() + align;
+          ASSERT_EQ(v.fn(c.start, p, len), c.plain(c.start, p, len)) << "length " << len << " fill " << fill;
+        }
+      });
+    }
+  }
+}
+
+TEST(ChecksumForms, SelectedFormsAgreeWithZlib) {
+#ifdef BN_HAVE_ZLIB
+  std::mt19937 rng(7);
+  std::vector<uint8_t> buf(1 << 20);
+  for (auto& b : buf) b = static_cast<uint8_t>(rng());
+  for (size_t len : {1u, 63u, 64u, 255u, 256u, 1000u, 65536u, 1u << 20}) {
+    EXPECT_EQ(crc32_update(0, buf.data(), len), ::crc32(0, buf.data(), static_cast<uInt>(len))) << len;
+    EXPECT_EQ(adler32(buf.data(), len), ::adler32(1, buf.data(), static_cast<uInt>(len))) << len;
+  }
+#else
+  GTEST_SKIP() << "zlib not found at build time";
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "codec/png/unfilter.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/test_support.h"
 
 #include <random>
 #include <vector>
@@ -105,6 +105,36 @@ TEST(Unfilter, FastMatchesPlainOnRandomRows) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each form of the row filters behind unfilter_row_to against the plain definition, whatever
+// this run selected: Paeth on 3- and 4-byte pixels and Up, rows of every length up to a few
+// vector steps and some long ones, on random bytes and on bytes from a small set (ties).
+TEST(Unfilter, EveryRowFormMatchesPlain) {
+  std::mt19937 rng(77);
+  auto check = [&](const char* name, uint32_t type, size_t bpp, const auto& table) {
+    SCOPED_TRACE(name);
+    bntest::for_each_variant(table, [&](const auto& v) {
+      for (int ties = 0; ties < 2; ties++) {
+        for (size_t length = bpp; length < 3000; length += length < 200 ? 1 : 997) {
+          Bytes src(length), prev(length);
+          for (auto& b : src) b = static_cast<uint8_t>(ties ? rng() % 3 * 127 : rng());
+          for (auto& b : prev) b = static_cast<uint8_t>(ties ? rng() % 3 * 127 : rng());
+          Bytes got(length + 8, 0xEE), want(length + 8, 0xEE);
+          v.fn(got.data(), src.data(), prev.data(), length);
+          ASSERT_TRUE(unfilter_row_plain(type, want.data(), src.data(), prev.data(), length, bpp));
+          ASSERT_EQ(got, want) << "length " << length << (ties ? " (ties)" : "");
+        }
+      }
+    });
+  };
+  check("paeth 3", 4, 3, bn::png::kPaeth3Variants);
+  check("paeth 4", 4, 4, bn::png::kPaeth4Variants);
+  check("up", 2, 1, bn::png::kUpRowVariants);
 }
 
 }  // namespace

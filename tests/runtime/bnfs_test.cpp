@@ -348,8 +348,74 @@ TEST_F(BnfsTest, BufferGrowsByDoublingFrom256) {
   host().put_file("h", std::vector<uint8_t>(300, 7));
   f = bnfs_fopen("h", "r+");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->capacity, 512u) << "an open copy follows the same rule";
+  EXPECT_EQ(f->capacity, 300u) << "an open copy is held at its size";
   bnfs_fclose(f);
+}
+
+// Content written whole is held without spare room: the first write reserves what it needs
+// (one request, no doubling to the next power of two), and later writes double from there.
+TEST_F(BnfsTest, FirstWriteReservesItsSize) {
+  BNFSFile* f = bnfs_fopen("big", "wb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> content(100000, 5);
+  const uint64_t calls = host().stats().allocate_calls;
+  ASSERT_EQ(bnfs_fwrite(content.data(), 1, content.size(), f), content.size());
+  EXPECT_EQ(f->capacity, 100000u);
+  EXPECT_EQ(host().stats().allocate_calls - calls, 1u);
+  ASSERT_EQ(bnfs_fwrite(content.data(), 1, 1, f), 1u);
+  EXPECT_EQ(f->capacity, 200000u);
+  EXPECT_EQ(bnfs_fclose(f), 0);
+  EXPECT_EQ(stored("big").size(), 100001u);
+}
+
+// A block handed over whole becomes the stream's buffer when the stream holds nothing yet, and
+// is written and released as by bnfs_fwrite otherwise; either way the stream then behaves as
+// after bnfs_fwrite of those bytes.
+TEST_F(BnfsTest, OwnedBlockIsTakenOrCopied) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    size_t before;  // bytes written first
+    size_t size;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"fresh stream", "wb", 0, 5000, true},
+      {"append to a new file", "a", 0, 5000, true},
+      {"small block", "wb", 0, 100, false},
+      {"stream already written", "wb", 3, 5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host().remove_file("o");
+    BNFSFile* f = bnfs_fopen("o", c.mode);
+    ASSERT_NE(f, nullptr);
+    std::string expect(c.before, 'x');
+    if (c.before > 0) ASSERT_EQ(bnfs_fwrite(expect.data(), 1, c.before, f), c.before);
+    const uint64_t live = host().stats().live_bytes;
+    uint8_t* block = static_cast<uint8_t*>(bn_malloc(c.size));
+    for (size_t i = 0; i < c.size; i++) block[i] = static_cast<uint8_t>('a' + i % 26);
+    expect.append(reinterpret_cast<const char*>(block), c.size);
+    EXPECT_EQ(bnfs_fwrite_owned(block, c.size, f), c.size);
+    EXPECT_EQ(f->buffer == block, c.taken);
+    EXPECT_EQ(f->size, expect.size());
+    EXPECT_EQ(f->position, expect.size());
+    EXPECT_EQ(f->dirty, 1);
+    if (c.taken) {
+      EXPECT_EQ(f->capacity, c.size);
+      EXPECT_EQ(host().stats().live_bytes, live + c.size);
+    }
+    EXPECT_EQ(bnfs_fclose(f), 0);
+    EXPECT_EQ(stored("o"), expect);
+  }
+  // A read-only stream takes nothing and still releases the block.
+  host().put_file("r", bytes("abc"));
+  BNFSFile* r = bnfs_fopen("r", "rb");
+  ASSERT_NE(r, nullptr);
+  const uint64_t live = host().stats().live_bytes;
+  EXPECT_EQ(bnfs_fwrite_owned(bn_malloc(1000), 1000, r), 0u);
+  EXPECT_EQ(host().stats().live_bytes, live);
+  EXPECT_EQ(bnfs_fclose(r), 0);
 }
 
 TEST_F(BnfsTest, ConsoleOutputStreamsShareTheLineBuffer) {

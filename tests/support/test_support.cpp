@@ -2,10 +2,71 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace bntest {
+
+namespace {
+
+struct FeatureName {
+  const char* name;
+  uint32_t bit;
+};
+const FeatureName kFeatureNames[] = {
+    {"ssse3", bn::png::kCpuSsse3}, {"sse4.1", bn::png::kCpuSse41}, {"pclmul", bn::png::kCpuPclmul},
+    {"avx2", bn::png::kCpuAvx2},   {"vpclmul", bn::png::kCpuVpclmul},
+};
+
+// The variant matrix: BN_TEST_CPU_FEATURES restricts the library to some features for the whole
+// run of a test program (set before any test, so every selection is made under it).
+uint32_t matrix_mask() {
+  const char* spec = std::getenv("BN_TEST_CPU_FEATURES");
+  if (spec == nullptr || *spec == 0) return bn::png::kCpuAllFeatures;
+  uint32_t mask = 0;
+  std::string list(spec);
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t comma = list.find(',', pos);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string item = list.substr(pos, comma - pos);
+    bool known = item == "sse2";
+    for (const FeatureName& f : kFeatureNames) {
+      if (item == f.name) {
+        mask |= f.bit;
+        known = true;
+      }
+    }
+    if (!known) {
+      std::fprintf(stderr, "BN_TEST_CPU_FEATURES: unknown feature '%s'\n", item.c_str());
+      std::exit(2);
+    }
+    pos = comma + 1;
+  }
+  return mask;
+}
+
+const uint32_t gMatrixMask = [] {
+  const uint32_t mask = matrix_mask();
+  if (mask != bn::png::kCpuAllFeatures) bn::png::cpu_restrict_features_for_tests(mask);
+  return mask;
+}();
+
+}  // namespace
+
+uint32_t runnable_features() { return bn::png::cpu_detected_features() & gMatrixMask; }
+
+std::string feature_names(uint32_t features) {
+  std::string out;
+  for (const FeatureName& f : kFeatureNames) {
+    if ((features & f.bit) == 0) continue;
+    if (!out.empty()) out += ",";
+    out += f.name;
+  }
+  return out.empty() ? "sse2" : out;
+}
 
 std::string source_dir() { return BN_SOURCE_DIR; }
 std::string data_dir() { return source_dir() + "/tests/data"; }

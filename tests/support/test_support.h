@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/cpu/cpu.h"
 #include "host/sim_host.h"
 
 namespace bntest {
@@ -23,6 +24,27 @@ std::vector<std::string> list_files(const std::string& dir, const std::string& s
 
 // FNV-1a (64-bit) of a byte run as 16 hex digits: how the fixture scripts record expected pixels.
 std::string fnv1a64_hex(const uint8_t* p, size_t n);
+
+// The processor features the variant tests may run: what the probe found, less what the
+// variant matrix of ./test took away (BN_TEST_CPU_FEATURES, read by this support library at
+// start-up: "sse2" for none, or a comma-separated list of ssse3, sse4.1, pclmul, avx2,
+// vpclmul; the library itself then selects among those only).
+uint32_t runnable_features();
+std::string feature_names(uint32_t features);
+
+// Calls body(variant) for each form of a table that this processor can run, and records the
+// ones it cannot as a test property, so a run shows what was not covered here.
+template <typename Fn, size_t N, typename Body>
+void for_each_variant(const bn::png::Variant<Fn> (&table)[N], Body&& body) {
+  for (const bn::png::Variant<Fn>& v : table) {
+    if ((v.needs & ~runnable_features()) != 0) {
+      ::testing::Test::RecordProperty(std::string("skipped_") + v.name, "needs " + feature_names(v.needs));
+      continue;
+    }
+    SCOPED_TRACE(std::string("form ") + v.name);
+    body(v);
+  }
+}
 
 // A test fixture that gives every test a fresh, installed simulated host.
 class HostTest : public ::testing::Test {

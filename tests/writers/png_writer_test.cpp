@@ -133,52 +133,78 @@ TEST_F(PngWriter, IdatChunksOf262144Bytes) {
   }
 }
 
-// The vector and word-at-a-time cost sums against the plain per-byte sums, on rows that stress
-// the sign rule (values near 0 and 128), the 255-word flush and the 4, 8 or 12 bytes after the
-// last whole block.
-TEST(PngFilterCosts, WordAtATimeMatchesBytewise) {
+// Each form of the cost sums against the plain per-byte sums, on rows that stress the sign rule
+// (values near 0 and 128) and every length of the bytes after the last whole register.
+TEST(PngFilterCosts, EveryFormMatchesBytewise) {
   std::mt19937 rng(11);
   const uint8_t edges[] = {0, 1, 127, 128, 129, 255};
-  for (int round = 0; round < 400; round++) {
-    size_t pixels = 1 + rng() % (round < 300 ? 40 : 1500);
-    size_t len = pixels * 4;
-    std::vector<uint8_t> cur(len), prev(len);
-    for (size_t i = 0; i < len; i++) {
-      bool edge = round % 3 == 0;
-      cur[i] = edge ? edges[rng() % 6] : static_cast<uint8_t>(rng());
-      prev[i] = edge ? edges[rng() % 6] : static_cast<uint8_t>(rng());
-    }
-    for (const uint8_t* p : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(prev.data())}) {
-      bn::png::RowCosts plain = bn::png::row_costs_bytewise(cur.data(), p, len);
-      for (bn::png::RowCosts fast : {bn::png::row_costs(cur.data(), p, len), bn::png::row_costs_words(cur.data(), p, len)}) {
+  bntest::for_each_variant(bn::png::kRowCostsVariants, [&](const auto& v) {
+    for (int round = 0; round < 400; round++) {
+      size_t pixels = 1 + (round < 100 ? round : rng() % (round < 300 ? 40 : 1500));
+      size_t len = pixels * 4;
+      std::vector<uint8_t> cur(len), prev(len);
+      for (size_t i = 0; i < len; i++) {
+        bool edge = round % 3 == 0;
+        cur[i] = edge ? edges[rng() % 6] : static_cast<uint8_t>(rng());
+        prev[i] = edge ? edges[rng() % 6] : static_cast<uint8_t>(rng());
+      }
+      for (const uint8_t* p : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(prev.data())}) {
+        bn::png::RowCosts plain = bn::png::row_costs_bytewise(cur.data(), p, len);
+        bn::png::RowCosts fast = v.fn(cur.data(), p, len);
         ASSERT_EQ(fast.none, plain.none) << len;
         ASSERT_EQ(fast.sub, plain.sub) << len;
         if (p != nullptr) ASSERT_EQ(fast.up, plain.up) << len;
       }
     }
-  }
-  // The largest costs: every byte 128 (cost 128), so the 16-bit lanes are filled to their limit.
-  std::vector<uint8_t> worst(4 * 4000, 128), zero(4 * 4000, 0);
-  for (bn::png::RowCosts c : {bn::png::row_costs(worst.data(), zero.data(), worst.size()),
-                              bn::png::row_costs_words(worst.data(), zero.data(), worst.size())}) {
+    // The largest costs: every byte 128 (cost 128).
+    std::vector<uint8_t> worst(4 * 4000, 128), zero(4 * 4000, 0);
+    bn::png::RowCosts c = v.fn(worst.data(), zero.data(), worst.size());
     EXPECT_EQ(c.none, 128u * worst.size());
     EXPECT_EQ(c.up, 128u * worst.size());
     EXPECT_EQ(c.sub, 128u * 4);
-  }
+  });
 }
 
-// Rows filtered straight into the chunk buffer against rows that all go through the row buffer,
-// for widths whose rows cross stored-block and chunk ends at many different places.
-TEST_F(PngWriter, DirectRowsMatchThePlainPath) {
-  for (uint32_t width : {1u, 3u, 64u, 1000u, 16383u, 16384u, 20000u}) {
+// Each form of the filtered-row writer against the plain one: every filter, pieces of a row
+// from every start (the first pixel's Sub bytes included) and of every length, with the
+// Adler-32 they return from a running value.
+TEST(PngFilterRows, EveryFormMatchesBytewise) {
+  std::mt19937 rng(12);
+  const size_t len = 4 * 3000;
+  std::vector<uint8_t> cur(len), prev(len);
+  for (auto& b : cur) b = static_cast<uint8_t>(rng() % 4 == 0 ? 255 : rng());
+  for (auto& b : prev) b = static_cast<uint8_t>(rng());
+  bntest::for_each_variant(bn::png::kFilterRowVariants, [&](const auto& v) {
+    for (bn::png::RowFilter f : {bn::png::kFilterNone, bn::png::kFilterSub, bn::png::kFilterUp}) {
+      for (int round = 0; round < 600; round++) {
+        const size_t from = round < 10 ? round : rng() % len;
+        const size_t n = round < 300 ? rng() % 300 : rng() % (len - from + 1);
+        const size_t to = from + n <= len ? from + n : len;
+        const uint32_t adler = 1 + static_cast<uint32_t>(rng() % 65521) * 65536 + static_cast<uint32_t>(rng() % 65521);
+        std::vector<uint8_t> got(to - from + 8, 0xEE), want(to - from + 8, 0xEE);
+        const uint32_t a = v.fn(f, cur.data(), prev.data(), from, to, got.data(), adler);
+        const uint32_t b = bn::png::filter_row_bytewise(f, cur.data(), prev.data(), from, to, want.data(), adler);
+        ASSERT_EQ(got, want) << int(f) << " " << from << ".." << to;
+        ASSERT_EQ(a, b) << int(f) << " " << from << ".." << to;
+      }
+    }
+  });
+}
+
+// The whole file built by the fast forms against the plain build, for widths whose rows cross
+// stored-block and chunk ends at many different places.
+TEST_F(PngWriter, FastBuildMatchesThePlainBuild) {
+  for (uint32_t width : {1u, 3u, 7u, 64u, 1000u, 16383u, 16384u, 20000u}) {
     uint32_t height = width > 1000 ? 9 : 200;
     Bytes pixels = random_pixels(width, height, width);
     for (size_t i = 0; i < pixels.size(); i += 7) pixels[i] = 0;  // some rows cheaper to filter
-    bn::vector<uint8_t> fast, plain;
-    ASSERT_TRUE(bn::png::build_png_idat(pixels.data(), width, height, fast, true));
-    ASSERT_TRUE(bn::png::build_png_idat(pixels.data(), width, height, plain, false));
-    ASSERT_EQ(fast.size(), plain.size()) << width;
-    EXPECT_TRUE(std::equal(fast.begin(), fast.end(), plain.begin())) << width;
+    bn::png::PngLayout layout;
+    ASSERT_TRUE(bn::png::png_layout(width, height, layout));
+    Bytes fast(layout.file_bytes + 1, 0xAA), plain(layout.file_bytes + 1, 0xAA);
+    bn::png::build_png_file(pixels.data(), width, height, layout, fast.data());
+    bn::png::build_png_file(pixels.data(), width, height, layout, plain.data(), true);
+    EXPECT_EQ(fast, plain) << width;
+    EXPECT_EQ(fast.back(), 0xAA) << "nothing past the file";
   }
 }
 
@@ -202,29 +228,40 @@ TEST_F(PngWriter, BadArgumentsCreateNoFile) {
   EXPECT_TRUE(host().file_names().empty());
 }
 
-TEST_F(PngWriter, WritesInOrderAndStopsAtAShortWrite) {
+// The file is built whole and handed to the file layer in one write, after the open; a short
+// write is false and leaves nothing stored, and the file is closed either way.
+TEST_F(PngWriter, WritesOnceAndStopsAtAShortWrite) {
   Bytes pixels = gradient_pixels(8, 8);
   bntest::hooks().record = true;
   ASSERT_TRUE(save_png_rgba8_file("w.png", pixels.data(), 8, 8));
-  const size_t idat_and_iend = stored("w.png").size() - 33;
+  const size_t size = stored("w.png").size();
   EXPECT_EQ(bntest::hooks().calls,
-            (std::vector<std::string>{"fopen wb", "fwrite 8", "fwrite 4", "fwrite 4", "fwrite 13", "fwrite 4",
-                                      "fwrite " + std::to_string(idat_and_iend), "fclose"}));
-  // A short write anywhere: false, nothing written after it, the file still closed and what
-  // was written before stored.
-  for (int nth = 1; nth <= 6; nth++) {
-    SCOPED_TRACE(nth);
-    host().remove_file("w.png");
-    bntest::reset_hooks();
-    bntest::hooks().record = true;
-    bntest::hooks().short_fwrite = nth;
-    EXPECT_FALSE(save_png_rgba8_file("w.png", pixels.data(), 8, 8));
-    ASSERT_EQ(bntest::hooks().calls.size(), 1 + static_cast<size_t>(nth) + 1);
-    EXPECT_EQ(bntest::hooks().calls.back(), "fclose");
-    const size_t before[] = {0, 8, 12, 16, 29, 33};
-    EXPECT_EQ(stored("w.png").size(), before[nth - 1]);
-    if (nth == 1) EXPECT_FALSE(host().has_file("w.png"));
-  }
+            (std::vector<std::string>{"fopen wb", "fwrite_owned " + std::to_string(size), "fclose"}));
+  host().remove_file("w.png");
+  bntest::reset_hooks();
+  bntest::hooks().record = true;
+  bntest::hooks().short_fwrite = 1;
+  const uint64_t live = host().stats().live_bytes;
+  EXPECT_FALSE(save_png_rgba8_file("w.png", pixels.data(), 8, 8));
+  EXPECT_EQ(bntest::hooks().calls.back(), "fclose");
+  EXPECT_FALSE(host().has_file("w.png"));
+  EXPECT_EQ(host().stats().live_bytes, live);
+}
+
+// The file's bytes are the stream's buffer: one allocation of exactly the file's size, no
+// second copy, and the store receives those bytes.
+TEST_F(PngWriter, TheFileLayerTakesTheBuiltFile) {
+  Bytes pixels = random_pixels(300, 200, 9);
+  bn::png::PngLayout layout;
+  ASSERT_TRUE(bn::png::png_layout(300, 200, layout));
+  const uint64_t calls = host().stats().allocate_calls, live = host().stats().live_bytes;
+  host().reset_peak();
+  ASSERT_TRUE(save_png_rgba8_file("t.png", pixels.data(), 300, 200));
+  EXPECT_EQ(host().stats().live_bytes, live);
+  EXPECT_EQ(host().stats().largest_request, layout.file_bytes);
+  EXPECT_LE(host().stats().peak_bytes - live, layout.file_bytes + 4096) << "the file once, and the stream record";
+  EXPECT_LE(host().stats().allocate_calls - calls, 3u);
+  EXPECT_EQ(stored("t.png").size(), layout.file_bytes);
 }
 
 TEST_F(PngWriter, FailingCloseOrOpenIsFalse) {

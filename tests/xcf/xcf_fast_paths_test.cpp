@@ -1,5 +1,5 @@
-// The reader's fast paths against the plain forms they must match: the row compositor against
-// alpha_over_pixel, the planar RLE decoder against a byte-at-a-time reference, and tile-by-tile
+// The reader's fast paths against the plain forms they must match: the row compositor's forms
+// against alpha_over_pixel, the planar RLE decoder against a byte-at-a-time reference, and tile-by-tile
 // composition against decoding each layer whole and composing it pixel by pixel.
 #include <random>
 
@@ -14,41 +14,47 @@ namespace {
 using namespace xcftest;
 using XcfFastPaths = XcfTest;
 
+// Each form of the row compositor against alpha_over_pixel: every pair of source and
+// destination alpha with channel values near the edges, and random pixels, in rows whose
+// length leaves every number of pixels after the last whole register.
 TEST_F(XcfFastPaths, ComposeRowMatchesAlphaOverPixel) {
   const uint8_t values[] = {0, 1, 2, 50, 127, 128, 129, 200, 254, 255};
   const size_t nv = sizeof values;
-  std::vector<uint8_t> src(nv * nv * 4), dst(nv * nv * 4);
-  size_t mismatches = 0;
-  for (uint32_t sa = 0; sa < 256; sa++) {
-    for (uint32_t da = 0; da < 256; da++) {
-      for (size_t i = 0; i < nv * nv; i++) {
-        const uint8_t s = values[i / nv], d = values[i % nv];
-        const uint8_t sp[4] = {s, uint8_t(255 - s), uint8_t(s ^ d), uint8_t(sa)};
-        const uint8_t dp[4] = {d, uint8_t(s), uint8_t(255 - d), uint8_t(da)};
-        std::copy(sp, sp + 4, &src[i * 4]);
-        std::copy(dp, dp + 4, &dst[i * 4]);
+  bntest::for_each_variant(bn::png::kComposeRowVariants, [&](const auto& v) {
+    std::vector<uint8_t> src(nv * nv * 4), dst(nv * nv * 4);
+    size_t mismatches = 0;
+    for (uint32_t sa = 0; sa < 256; sa++) {
+      for (uint32_t da = 0; da < 256; da++) {
+        for (size_t i = 0; i < nv * nv; i++) {
+          const uint8_t s = values[i / nv], d = values[i % nv];
+          const uint8_t sp[4] = {s, uint8_t(255 - s), uint8_t(s ^ d), uint8_t(sa)};
+          const uint8_t dp[4] = {d, uint8_t(s), uint8_t(255 - d), uint8_t(da)};
+          std::copy(sp, sp + 4, &src[i * 4]);
+          std::copy(dp, dp + 4, &dst[i * 4]);
+        }
+        std::vector<uint8_t> want = dst;
+        for (size_t i = 0; i < nv * nv; i++) bn::png::alpha_over_pixel(&want[i * 4], &src[i * 4]);
+        v.fn(dst.data(), src.data(), nv * nv);
+        mismatches += dst != want;
       }
-      std::vector<uint8_t> want = dst;
-      for (size_t i = 0; i < nv * nv; i++) bn::png::alpha_over_pixel(&want[i * 4], &src[i * 4]);
-      bn::png::xcf_compose_row(dst.data(), src.data(), nv * nv);
-      mismatches += dst != want;
     }
-  }
-  EXPECT_EQ(mismatches, 0u);
-  // And random pixels.
-  std::mt19937 rng(5);
-  std::vector<uint8_t> a(4 << 16), b(4 << 16);
-  for (auto& v : a) v = uint8_t(rng());
-  for (auto& v : b) v = uint8_t(rng());
-  std::vector<uint8_t> want = b;
-  for (size_t i = 0; i < a.size() / 4; i++) bn::png::alpha_over_pixel(&want[i * 4], &a[i * 4]);
-  bn::png::xcf_compose_row(b.data(), a.data(), a.size() / 4);
-  EXPECT_EQ(b, want);
+    EXPECT_EQ(mismatches, 0u);
+    std::mt19937 rng(5);
+    for (size_t n : {size_t(1) << 16, size_t(1), size_t(7), size_t(9), size_t(15), size_t(17)}) {
+      std::vector<uint8_t> a(4 * n), b(4 * n);
+      for (auto& x : a) x = uint8_t(rng());
+      for (auto& x : b) x = uint8_t(rng());
+      std::vector<uint8_t> want = b;
+      for (size_t i = 0; i < n; i++) bn::png::alpha_over_pixel(&want[i * 4], &a[i * 4]);
+      v.fn(b.data(), a.data(), n);
+      EXPECT_EQ(b, want) << n;
+    }
+  });
 }
 
-// One composer over many rows of pixels whose alpha pairs come in runs of every length, so
-// that its tables are built, used, and left behind when the pair changes.
-TEST_F(XcfFastPaths, RowComposerKeepsMatchingAcrossRows) {
+// Rows of pixels whose alpha pairs come in runs of every length, the special pairs (opaque
+// or transparent source, transparent destination) among them, composed a piece at a time.
+TEST_F(XcfFastPaths, ComposeRowsOfRunsMatch) {
   std::mt19937 rng(8);
   const size_t n = 200000;
   std::vector<uint8_t> src(n * 4), dst(n * 4);
@@ -68,47 +74,12 @@ TEST_F(XcfFastPaths, RowComposerKeepsMatchingAcrossRows) {
   }
   std::vector<uint8_t> want = dst;
   for (size_t p = 0; p < n; p++) bn::png::alpha_over_pixel(&want[p * 4], &src[p * 4]);
-  bn::png::XcfRowComposer composer;
   for (size_t p = 0; p < n;) {
     const size_t row = std::min<size_t>(n - p, 1 + rng() % 64);
-    composer.compose(&dst[p * 4], &src[p * 4], row);
+    bn::png::xcf_compose_row(&dst[p * 4], &src[p * 4], row);
     p += row;
   }
   EXPECT_EQ(dst, want);
-}
-
-// Long runs of one alpha pair, as a layer of constant opacity over an opaque canvas gives: the
-// composer moves on to its grid of results, and must still match, also when the pair changes
-// and when the host refuses the grid's memory.
-TEST_F(XcfFastPaths, RowComposerGridMatches) {
-  std::mt19937 rng(21);
-  for (bool refuse : {false, true}) {
-    SCOPED_TRACE(refuse);
-    const size_t n = 150000;
-    std::vector<uint8_t> src(n * 4), dst(n * 4);
-    for (size_t i = 0; i < n; i++) {
-      const bool first = i < 70000;  // then another pair, and a few odd pixels among them
-      for (int c = 0; c < 3; c++) {
-        src[i * 4 + c] = uint8_t(rng());
-        dst[i * 4 + c] = uint8_t(rng());
-      }
-      src[i * 4 + 3] = first ? 128 : (i % 997 == 0 ? uint8_t(rng()) : 77);
-      dst[i * 4 + 3] = first ? 255 : 200;
-    }
-    std::vector<uint8_t> want = dst;
-    for (size_t p = 0; p < n; p++) bn::png::alpha_over_pixel(&want[p * 4], &src[p * 4]);
-    if (refuse) host().set_budget(host().stats().live_bytes + 1000);
-    {
-      bn::png::XcfRowComposer composer;
-      for (size_t p = 0; p < n; p += 64) composer.compose(&dst[p * 4], &src[p * 4], std::min<size_t>(64, n - p));
-    }
-    host().set_budget(0);
-    EXPECT_EQ(dst, want);
-    EXPECT_EQ(leaked(), 0u);
-    // The grid was asked for: granted the first time, refused the second.
-    EXPECT_GE(host().stats().largest_request, 65536u);
-    EXPECT_EQ(host().stats().refused > 0, refuse);
-  }
 }
 
 // The RLE format decoded the plain way: one byte at a time, at the pixel stride.

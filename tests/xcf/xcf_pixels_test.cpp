@@ -111,6 +111,47 @@ TEST_F(XcfPixels, EveryLayerTypeConverts) {
   EXPECT_EQ(r.at(0, 0), (Rgba{0, 0, 0, 128}));
 }
 
+// Rows long enough for the converters' vector steps (70 pixels: a 64-pixel tile and a 6-pixel
+// one), every layer type, every compression, with and without an opacity below 255, against
+// the conversion table applied a pixel at a time.
+TEST_F(XcfPixels, EveryLayerTypeConvertsOnWideRows) {
+  std::vector<uint8_t> map(3 * 200);
+  for (size_t i = 0; i < map.size(); i++) map[i] = uint8_t(i * 37 + 11);
+  const uint32_t bpps[6] = {3, 4, 1, 2, 1, 2};
+  for (int compression : {0, 1, 2}) {
+#ifndef BN_HAVE_ZLIB
+    if (compression == 2) continue;
+#endif
+    for (uint32_t type = 0; type < 6; type++) {
+      for (uint32_t opacity : {255u, 100u}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " compression " << compression << " opacity " << opacity);
+        const uint32_t w = 70, h = 3, bpp = bpps[type];
+        File f = canvas(w, h, compression);
+        f.image_props.push_back(prop_colormap(map));
+        f.layers.push_back(make_layer(w, h, type, pattern(w, h, bpp, type + 3), {prop_u32(6, opacity)}));
+        const std::vector<uint8_t>& px = f.layers[0].pixels;
+        std::vector<uint8_t> want(size_t(w) * h * 4);
+        for (size_t i = 0; i < size_t(w) * h; i++) {
+          const uint8_t* p = &px[i * bpp];
+          uint8_t rgba[4] = {p[0], p[0], p[0], 255};
+          if (type <= 1) rgba[1] = p[1], rgba[2] = p[2];
+          if (type >= 4) {
+            const size_t e = 3 * size_t(p[0]);
+            for (int c = 0; c < 3; c++) rgba[c] = e + 2 < map.size() ? map[e + c] : 0;
+          }
+          if (type == 1) rgba[3] = p[3];
+          if (type == 3 || type == 5) rgba[3] = p[1];
+          rgba[3] = uint8_t((rgba[3] * opacity + 127) / 255);
+          std::copy(rgba, rgba + 4, &want[i * 4]);
+        }
+        Loaded r = load(f.build());
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.bytes(), want);
+      }
+    }
+  }
+}
+
 TEST_F(XcfPixels, FirstListedLayerIsOnTop) {
   File f = canvas(2, 1);
   f.layers.push_back(make_layer(1, 1, 0, {255, 0, 0}));                          // top

@@ -1,0 +1,119 @@
+// The forms of the row filters that pay for a processor's wider or newer instructions: Paeth
+// on 3- and 4-byte pixels, and Up. One generic-vector body each (codec/cpu/simd.h), compiled
+// once per target.
+#include "codec/cpu/simd.h"
+#include "codec/png/unfilter.h"
+
+namespace bn {
+namespace png {
+namespace {
+
+using namespace simd;
+
+// Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector,
+// with masks in place of branches: Paeth's choice is data-dependent and would mispredict on
+// almost every byte. Each pixel depends on the one before, so one pixel a step is all there is:
+// what the newer instruction sets give is a shorter chain (pabsw for SSSE3, pblendvb for
+// SSE4.1). Eight bytes are loaded and four stored for each pixel; the lanes past the pixel carry
+// its neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel
+// is the next pixel's first, computed and stored again in the next step. The vector steps stay
+// 8 bytes inside the row; the rest of it takes the byte-at-a-time loop.
+template <size_t B>
+BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                          size_t n) {
+  // The first pixel has a = c = 0: the predictor is b.
+  for (size_t k = 0; k < B && k < n; k++) dst[k] = static_cast<uint8_t>(src[k] + prev[k]);
+  size_t i = B;
+  if (n >= 8 + B) {
+    uint8_t first[8] = {};
+    for (size_t k = 0; k < B; k++) first[k] = dst[k];
+    i16x8 a = widen8(first);
+    i16x8 c = widen8(prev);
+    for (; i + 8 <= n; i += B) {
+      const i16x8 b = widen8(prev + i);
+      const i16x8 bc = b - c, ac = a - c;
+      const i16x8 pa = abs16(bc), pb = abs16(ac), pc = abs16(bc + ac);
+      const i16x8 b_or_c = pb <= pc ? b : c;
+      const i16x8 nearer = pb <= pc ? pb : pc;
+      a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
+      store4_narrowed(dst + i, a);
+      c = b;
+    }
+  }
+  paeth_bytes(dst, src, prev, i, n, B);
+}
+
+// Up: two registers a step; the last register's worth is done again overlapping (dst overlaps
+// neither input, so recomputing bytes is harmless), and rows shorter than a register go byte
+// by byte.
+template <typename V>
+BN_INLINE void up_body(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                       size_t n) {
+  const size_t w = sizeof(V);
+  if (n < w) {
+    for (size_t i = 0; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + prev[i]);
+    return;
+  }
+  size_t i = 0;
+  for (; i + 2 * w <= n; i += 2 * w) {
+    store(dst + i, load<V>(src + i) + load<V>(prev + i));
+    store(dst + i + w, load<V>(src + i + w) + load<V>(prev + i + w));
+  }
+  if (i + w <= n) {
+    store(dst + i, load<V>(src + i) + load<V>(prev + i));
+    i += w;
+  }
+  if (i < n) store(dst + n - w, load<V>(src + n - w) + load<V>(prev + n - w));
+}
+
+}  // namespace
+
+// Not inlined: one copy serves every form.
+__attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                                           const uint8_t* __restrict prev, size_t from,
+                 size_t n, size_t bpp) {
+  for (size_t i = from; i < n; i++) {
+    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
+  }
+}
+
+void paeth3_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<3>(dst, src, prev, n);
+}
+BN_TARGET_SSSE3 void paeth3_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<3>(dst, src, prev, n);
+}
+BN_TARGET_SSE41 void paeth3_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<3>(dst, src, prev, n);
+}
+void paeth4_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<4>(dst, src, prev, n);
+}
+BN_TARGET_SSSE3 void paeth4_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<4>(dst, src, prev, n);
+}
+BN_TARGET_SSE41 void paeth4_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<4>(dst, src, prev, n);
+}
+void up_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) { up_body<u8x16>(dst, src, prev, n); }
+BN_TARGET_AVX2 void up_row_avx2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  up_body<u8x32>(dst, src, prev, n);
+}
+
+const Variant<RowFilterFn> kPaeth3Variants[kPaethVariantCount] = {
+    {"sse4.1", kCpuSse41 | kCpuSsse3, paeth3_row_sse41},
+    {"ssse3", kCpuSsse3, paeth3_row_ssse3},
+    {"sse2", 0, paeth3_row_sse2},
+};
+const Variant<RowFilterFn> kPaeth4Variants[kPaethVariantCount] = {
+    {"sse4.1", kCpuSse41 | kCpuSsse3, paeth4_row_sse41},
+    {"ssse3", kCpuSsse3, paeth4_row_ssse3},
+    {"sse2", 0, paeth4_row_sse2},
+};
+const Variant<RowFilterFn> kUpRowVariants[kUpRowVariantCount] = {
+    {"avx2", kCpuAvx2, up_row_avx2},
+    {"sse2", 0, up_row_sse2},
+};
+
+}  // namespace png
+}  // namespace bn
