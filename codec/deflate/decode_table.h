@@ -89,14 +89,26 @@ const size_t kCodeLengthTableSize = static_cast<size_t>(1) << table_entry::kCode
 
 enum class Built { kCode, kEmpty, kInvalid };
 
+// What build_lookup_table is asked for, and what it tells back.
+struct TableBuild {
+  // In: literal pairs wanted (literal/length tables). They cost a pass over the main table,
+  // which pays only when many symbols will be decoded with it; they are made only when the
+  // code lengths promise many.
+  bool want_pairs = false;
+  // In: receives the used symbols in canonical order, when not null.
+  uint16_t* symbols = nullptr;
+  // Out: the entries written, the number of codes of each length (counts[0]: symbols without
+  // a code), and whether the table holds literal pairs.
+  size_t used = 0;
+  uint32_t counts[16] = {};
+  bool pairs = false;
+};
+
 // Builds the lookup table for n code lengths (lengths[s] for symbol s, 0 for none) into t, which
-// has room for lookup_table_size(main_table_bits(role), n) entries; used receives the entries
-// written and counts[L] the number of codes of length L (counts[0]: symbols without a code).
-// kInvalid for a length above 15 or an over-subscribed code (incomplete codes are kept: their
-// unassigned codes decode as kNoCode); kEmpty when every length is 0, the main table then failing
-// every code. symbols, when not null, receives the used symbols in canonical order.
-Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t* t, size_t& used,
-                         uint32_t counts[16], uint16_t* symbols);
+// has room for lookup_table_size(main_table_bits(role), n) entries. kInvalid for a length above
+// 15 or an over-subscribed code (incomplete codes are kept: their unassigned codes decode as
+// kNoCode); kEmpty when every length is 0, the main table then failing every code.
+Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t* t, TableBuild& build);
 
 struct HuffmanTable;
 

@@ -57,7 +57,7 @@ void pair_literals(uint32_t* t, uint32_t main_bits) {
 // Fills t from the counts and the symbols in canonical order (a code that passed the
 // over-subscription test); answers the entries used.
 size_t fill_lookup_table(uint32_t* t, Role role, const uint32_t counts[16], uint32_t max_length,
-                         const uint16_t* symbols) {
+                         const uint16_t* symbols, bool pairs) {
   const uint32_t main_bits = main_table_bits(role);
   const uint32_t main_size = 1u << main_bits;
 
@@ -116,7 +116,7 @@ size_t fill_lookup_table(uint32_t* t, Role role, const uint32_t counts[16], uint
       for (uint32_t i = reverse_bits(c & ((1u << rest) - 1), rest); i < sub_size; i += 1u << rest) sub[i] = e;
     }
   }
-  if (role == Role::kLiteral) pair_literals(t, main_bits);
+  if (pairs) pair_literals(t, main_bits);
   return next;
 }
 
@@ -128,10 +128,31 @@ uint32_t main_table_bits(Role role) {
                                    : kLiteralTableBits;
 }
 
-Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t* t, size_t& used,
-                         uint32_t counts[16], uint16_t* symbols) {
-  used = 0;
+namespace {
+
+// Main-table entries that would hold a pair, from the literal codes' lengths: a pair of codes of
+// lengths a and b fills 2^(main_bits - a - b) entries.
+uint32_t pair_entries(const uint32_t literal_counts[16], uint32_t main_bits) {
+  uint32_t entries = 0;
+  for (uint32_t a = 1; a < main_bits; a++) {
+    for (uint32_t b = 1; a + b <= main_bits; b++) entries += (literal_counts[a] * literal_counts[b]) << (main_bits - a - b);
+  }
+  return entries;
+}
+
+// Pairs pay for their pass when one main-table lookup in this many yields two literals. Real
+// streams are far on either side: PNG image data fills a third to two thirds of the table with
+// pairs, text and binary data almost none.
+const uint32_t kPairShare = 16;
+
+}  // namespace
+
+Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t* t, TableBuild& build) {
+  uint32_t* const counts = build.counts;
+  build.used = 0;
+  build.pairs = false;
   for (uint32_t len = 0; len < 16; len++) counts[len] = 0;
+  uint32_t literal_counts[16] = {};
   uint32_t max_length = 0;
   size_t coded = 0;
   for (size_t i = 0; i < n; i++) {
@@ -147,7 +168,7 @@ Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t*
     // No codes: a main table that no stream can match, so a decode fails.
     const size_t main_size = static_cast<size_t>(1) << main_table_bits(role);
     for (size_t i = 0; i < main_size; i++) t[i] = kNoCode;
-    used = main_size;
+    build.used = main_size;
     return Built::kEmpty;
   }
   int32_t left = 1;
@@ -156,16 +177,22 @@ Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t*
     if (left < 0) return Built::kInvalid;
   }
   // An incomplete code (left > 0) is kept: its unassigned codes fail when met.
+  const uint32_t main_bits = main_table_bits(role);
+  if (build.want_pairs && role == Role::kLiteral) {
+    for (size_t i = 0; i < n && i < 256; i++) literal_counts[lengths[i]]++;
+    literal_counts[0] = 0;
+    build.pairs = pair_entries(literal_counts, main_bits) * kPairShare >= (1u << main_bits);
+  }
   uint32_t offset[16];
   offset[1] = 0;
   for (uint32_t len = 1; len < 15; len++) offset[len + 1] = offset[len] + counts[len];
   uint16_t local[kMaxDecodeSymbols];
-  uint16_t* sorted = symbols != nullptr ? symbols : local;
+  uint16_t* sorted = build.symbols != nullptr ? build.symbols : local;
   for (size_t s = 0; s < n; s++) {
     const uint32_t len = lengths[s];
     if (len != 0) sorted[offset[len]++] = static_cast<uint16_t>(s);
   }
-  used = fill_lookup_table(t, role, counts, max_length, sorted);
+  build.used = fill_lookup_table(t, role, counts, max_length, sorted, build.pairs);
   return Built::kCode;
 }
 
@@ -176,10 +203,14 @@ bool build_table_for(const uint32_t* lengths, size_t n, HuffmanTable& table, boo
   table.fast.clear();
   table.fast_bits = 0;
   table.fast_role = 0;
+  table.fast_pairs = false;
   table.fast.resize_for_overwrite(lookup_table_size(main_table_bits(role), n));
   table.symbols.resize_for_overwrite(n);
-  size_t used = 0;
-  const Built built = build_lookup_table(lengths, n, role, table.fast.data(), used, table.counts, table.symbols.data());
+  TableBuild build;
+  build.want_pairs = true;
+  build.symbols = table.symbols.data();
+  const Built built = build_lookup_table(lengths, n, role, table.fast.data(), build);
+  for (uint32_t len = 0; len < 16; len++) table.counts[len] = build.counts[len];
   for (uint32_t len = 1; len <= 15; len++) {
     if (table.counts[len] != 0) table.max_length = len;
   }
@@ -188,9 +219,10 @@ bool build_table_for(const uint32_t* lengths, size_t n, HuffmanTable& table, boo
     table.fast.clear();
     return false;
   }
-  table.fast.resize_for_overwrite(used);
+  table.fast.resize_for_overwrite(build.used);
   table.fast_bits = main_table_bits(role);
   table.fast_role = static_cast<uint32_t>(role);
+  table.fast_pairs = build.pairs;
   table.valid = built == Built::kCode || allow_empty;
   return table.valid;
 }

@@ -41,7 +41,8 @@ __attribute__((noinline)) bool refill_slow(Bits& b) {
 }
 
 uint64_t unread_bytes(const Bits& b) {
-  uint64_t n = b.count / 8 - b.overread + (b.size - b.pos);
+  const uint32_t buffered = b.count / 8;
+  uint64_t n = (buffered > b.overread ? buffered - b.overread : 0) + (b.size - b.pos);
   if (b.pieces != nullptr) n += b.pieces->left;
   return n;
 }
@@ -88,10 +89,17 @@ inline uint32_t sub_entry(const uint32_t* t, uint64_t buffer, uint32_t link) {
   return t[value(link) + static_cast<uint32_t>(buffer & ((1u << code_length(link)) - 1))];
 }
 
+// A literal entry's bytes. In a table without pairs every literal entry holds one byte: a store
+// of it alone lets the next store's address wait on nothing.
+template <bool Pairs>
 inline void put_literals(uint8_t*& ptr, uint32_t e) {
-  const uint16_t two = static_cast<uint16_t>(value(e));
-  __builtin_memcpy(ptr, &two, 2);  // the second byte of a single literal is overwritten later
-  ptr += literal_count(e);
+  if (Pairs) {
+    const uint16_t two = static_cast<uint16_t>(value(e));
+    __builtin_memcpy(ptr, &two, 2);  // the second byte of a single literal is overwritten later
+    ptr += literal_count(e);
+  } else {
+    *ptr++ = static_cast<uint8_t>(value(e));
+  }
 }
 
 // The offset from base of the last place where one whole fast-loop step may begin: its output
@@ -132,6 +140,7 @@ struct Fast {
 
 // Runs while pos <= last_pos and ptr <= last_ptr; status kFailed or kEndOfBlock when it stops
 // for good, kPaused when it merely ran out of room for another step.
+template <bool Pairs>
 Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
                  const uint32_t* lt, const uint32_t* dt) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
@@ -149,15 +158,15 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
     // entries take at most 11 bits, so three of them leave 31 valid bits for the next lookup.
     BN_CONSUME(e);
     if (e & kLiteral) {
-      put_literals(ptr, e);
+      put_literals<Pairs>(ptr, e);
       e = lt[buf & lmask];
       BN_CONSUME(e);
       if (e & kLiteral) {
-        put_literals(ptr, e);
+        put_literals<Pairs>(ptr, e);
         e = lt[buf & lmask];
         BN_CONSUME(e);
         if (e & kLiteral) {
-          put_literals(ptr, e);
+          put_literals<Pairs>(ptr, e);
           e = lt[buf & lmask];
           BN_REFILL();
           continue;
@@ -176,7 +185,7 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
       e = sub_entry(lt, buf, e);
       BN_CONSUME(e);
       if (e & kLiteral) {
-        put_literals(ptr, e);
+        put_literals<Pairs>(ptr, e);
         e = lt[buf & lmask];
         BN_REFILL();
         continue;
@@ -233,7 +242,7 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
 // around the slow paths and at the end. While a whole step's input and output are surely there
 // the fast loop runs; elsewhere (near the end of a piece, of the output or of the data) one
 // symbol at a time is decoded with every check, until the fast loop can go on.
-Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, Output& o) {
+Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
   Status status = Status::kFailed;
@@ -243,7 +252,9 @@ Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, Output& 
     const int64_t last_offset = fast_last_offset(o);
     if (static_cast<int64_t>(bits.pos) <= last_word - 16 && last_offset >= o.ptr - o.base) {
       Fast f = {bits.buffer, bits.count, static_cast<int64_t>(bits.pos), o.ptr};
-      status = fast_loop(f, bits.data, last_word - 16, o.base + last_offset, o.base, lt, dt);
+      uint8_t* const last_ptr = o.base + last_offset;
+      status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
+                     : fast_loop<false>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt);
       bits.buffer = f.buf;
       bits.count = f.count;
       bits.pos = static_cast<uint64_t>(f.pos);
@@ -267,7 +278,7 @@ Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, Output& 
     if (e & kLiteral) {
       if (static_cast<uint64_t>(o.stop - o.ptr) < literal_count(e) && !make_room(o, literal_count(e))) break;
       consume(bits, total_bits(e));
-      put_literals(o.ptr, e);
+      put_literals<true>(o.ptr, e);
       continue;
     }
     if (e & kExceptional) {

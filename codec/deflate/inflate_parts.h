@@ -86,7 +86,7 @@ inline uint32_t take(Bits& b, uint32_t n) {
 // No bits past the end of the data have been consumed.
 inline bool within_data(const Bits& b) { return static_cast<uint64_t>(b.overread) * 8 <= b.count; }
 
-// Bytes of the data not yet consumed, after the reader was aligned to a byte.
+// Whole bytes of the data not yet consumed (exact once the reader is aligned to a byte).
 uint64_t unread_bytes(const Bits& b);
 
 // The output: bytes go to ptr; base is the start of the history (of the whole output, or of
@@ -116,8 +116,9 @@ struct BlockTables {
 enum class Status { kFailed, kEndOfBlock, kPaused };
 
 // The body of one Huffman-coded block, from its first symbol through its end-of-block symbol:
-// lit and dist are main tables of kLiteralTableBits and kDistanceTableBits bits.
-Status decode_block(Bits& bits, const uint32_t* lit, const uint32_t* dist, Output& o);
+// lit and dist are main tables of kLiteralTableBits and kDistanceTableBits bits; pairs tells
+// whether lit holds literal pairs.
+Status decode_block(Bits& bits, const uint32_t* lit, const uint32_t* dist, bool pairs, Output& o);
 
 // Where a stream stands between calls: before a block header, inside a stored block, inside a
 // Huffman block, or after the final block.
@@ -131,6 +132,7 @@ struct Stream {
   uint32_t stored_left;
   const uint32_t* lit;
   const uint32_t* dist;
+  bool pairs;  // lit holds literal pairs
   BlockTables* tables;  // taken at the first dynamic block
 };
 

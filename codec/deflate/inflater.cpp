@@ -47,6 +47,7 @@ void open_stream(Stream& s, const uint8_t* data, uint64_t size, Pieces* pieces) 
   s.stored_left = 0;
   s.lit = nullptr;
   s.dist = nullptr;
+  s.pairs = false;
   s.tables = nullptr;
 }
 
@@ -129,8 +130,11 @@ Status stored_body(Stream& s, Output& o) {
   return Status::kEndOfBlock;
 }
 
+// A block's literal pairs cost about what decoding a few KiB gains from them.
+const uint64_t kPairsMinInput = 4096;
+
 // Code lengths of a dynamic block, then its literal/length and distance tables.
-bool read_code_lengths(Bits& b, BlockTables& tables) {
+bool read_code_lengths(Bits& b, BlockTables& tables, bool& pairs) {
   if (!refill(b)) return false;
   const uint32_t nlit = take(b, 5) + 257;
   const uint32_t ndist = take(b, 5) + 1;
@@ -142,9 +146,8 @@ bool read_code_lengths(Bits& b, BlockTables& tables) {
     cl_lengths[kCodeLengthOrder[i]] = take(b, 3);
   }
   uint32_t cl[kCodeLengthTableSize];
-  uint32_t counts[16];
-  size_t used = 0;
-  if (build_lookup_table(cl_lengths, 19, Role::kCodeLength, cl, used, counts, nullptr) != Built::kCode) return false;
+  TableBuild build;
+  if (build_lookup_table(cl_lengths, 19, Role::kCodeLength, cl, build) != Built::kCode) return false;
 
   // nlit + ndist <= 288 + 32
   uint32_t lengths[kMaxDecodeSymbols];
@@ -176,17 +179,20 @@ bool read_code_lengths(Bits& b, BlockTables& tables) {
     if (repeat > total - have) repeat = total - have;
     for (uint32_t k = 0; k < repeat; k++) lengths[have++] = length;
   }
-  if (build_lookup_table(lengths, nlit, Role::kLiteral, tables.lit, used, counts, nullptr) != Built::kCode) return false;
+  // Literal pairs once the block may be long: the input left bounds its length.
+  build.want_pairs = unread_bytes(b) >= kPairsMinInput;
+  if (build_lookup_table(lengths, nlit, Role::kLiteral, tables.lit, build) != Built::kCode) return false;
+  pairs = build.pairs;
   // All zero gives an empty table: literals decode, the first length symbol fails.
-  return build_lookup_table(lengths + nlit, ndist, Role::kDistance, tables.dist, used, counts, nullptr) !=
-         Built::kInvalid;
+  build.want_pairs = false;
+  return build_lookup_table(lengths + nlit, ndist, Role::kDistance, tables.dist, build) != Built::kInvalid;
 }
 
 bool dynamic_tables(Stream& s) {
   if (s.tables == nullptr) s.tables = static_cast<BlockTables*>(bn_operator_new(sizeof(BlockTables)));
   // A local copy the compiler can keep in registers; the stream takes it back on success.
   Bits b = s.bits;
-  if (!read_code_lengths(b, *s.tables)) return false;
+  if (!read_code_lengths(b, *s.tables, s.pairs)) return false;
   s.bits = b;
   s.lit = s.tables->lit;
   s.dist = s.tables->dist;
@@ -202,7 +208,9 @@ bool block_header(Stream& s) {
     if (!stored_header(s)) return false;
     s.mode = Mode::kStored;
   } else if (type == 1) {
-    s.lit = Inflater::fixed_literal_table().fast.data();
+    const HuffmanTable& lit = Inflater::fixed_literal_table();
+    s.lit = lit.fast.data();
+    s.pairs = lit.fast_pairs;
     s.dist = Inflater::fixed_distance_table().fast.data();
     s.mode = Mode::kHuffman;
   } else if (type == 2) {
@@ -225,7 +233,7 @@ Status run_blocks(Stream& s, Output& o) {
         if (!block_header(s)) return Status::kFailed;
         continue;
       case Mode::kStored: status = stored_body(s, o); break;
-      case Mode::kHuffman: status = decode_block(s.bits, s.lit, s.dist, o); break;
+      case Mode::kHuffman: status = decode_block(s.bits, s.lit, s.dist, s.pairs, o); break;
     }
     if (status != Status::kEndOfBlock) return status;
     if (!within_data(s.bits)) return Status::kFailed;
@@ -410,7 +418,7 @@ bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& li
   Bits b = {reader.data, reader.size, reader.pos, buffered, reader.bit_count, 0, nullptr};
   Output o;
   if (!open_output(o, out, kNoOutputLimit, out.size())) return false;
-  const Status status = decode_block(b, l->fast.data(), dt, o);
+  const Status status = decode_block(b, l->fast.data(), dt, l->fast_pairs, o);
   close_output(o);
   if (status != Status::kEndOfBlock || !within_data(b)) return false;
   // Hand back the whole bytes read ahead, as a reader that loads only what it needs would.

@@ -22,6 +22,7 @@ struct HuffmanTable {
   bn::vector<uint32_t> fast;
   uint32_t fast_bits = 0;
   uint32_t fast_role = 0;  // what the entries of fast hold (decode_table.h); 0 when not built
+  bool fast_pairs = false;  // fast holds literal pairs
 };
 
 struct BitReader {

@@ -60,7 +60,7 @@ inline void fill_pattern(uint8_t* dst, uint64_t word, const uint8_t* end) {
 }
 
 // Copies length bytes from distance back; the source may overlap what is being written.
-inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
+__attribute__((always_inline)) inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
   uint8_t* const end = dst + length;
   if (distance >= 16) {
     copy_far(dst, dst - distance, end);
