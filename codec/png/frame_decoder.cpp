@@ -63,10 +63,6 @@ int passes_of(const Header& header, Pass passes[7]) {
 
 uint64_t stored_row(const Header& header, const Pass& pass) { return 1 + row_bytes(bits_per_pixel(header), pass.width); }
 
-// Inflated bytes in one piece of the window: big enough that the rows of a piece are many, small
-// enough that the piece, its history and the rows made from it stay in cache.
-const size_t kPieceBytes = 64 * 1024;
-
 // Non-interlaced 8-bit RGBA: each row is unfiltered from the window straight into its place in
 // the output, the previous output row serving as the previous row.
 bool decode_rgba8_direct(const Header& header, Inflater& inflater, uint8_t* out) {
@@ -156,6 +152,11 @@ bool png_frame_data_size(const Header& header, uint64_t& size) {
 
 bool decode_png_frame(const Header& header, const bn::vector<ByteSpan>& spans, const DecodeTables& tables,
                       bn::vector<uint8_t>& out) {
+  return decode_png_frame_in_pieces(header, spans, tables, out, kPngPieceBytes);
+}
+
+bool decode_png_frame_in_pieces(const Header& header, const bn::vector<ByteSpan>& spans, const DecodeTables& tables,
+                                bn::vector<uint8_t>& out, size_t piece) {
   if (!pixel_count_ok(header.width, header.height)) return false;
   uint64_t needed = 0;
   if (!png_frame_data_size(header, needed)) return false;
@@ -175,7 +176,7 @@ bool decode_png_frame(const Header& header, const bn::vector<ByteSpan>& spans, c
     if (stored_row(header, passes[p]) > longest_row) longest_row = stored_row(header, passes[p]);
   }
   if (longest_row > static_cast<size_t>(-1)) return false;
-  const size_t piece = longest_row > kPieceBytes ? static_cast<size_t>(longest_row) : kPieceBytes;
+  if (piece < longest_row) piece = static_cast<size_t>(longest_row);
 
   // The stream may not grow past the rows the image needs, and must hold all of them. The first
   // piece is inflated before the output is sized, so a stream that fails at once costs no
