@@ -89,11 +89,12 @@ TEST_F(InflaterStream, ZlibStreamsThroughWindowsOfEveryKind) {
 
 TEST_F(InflaterStream, FailuresAnswerAsTheWholeBuffer) {
   const uint64_t live = live_bytes_baseline();
-  const std::vector<uint8_t> data = residuals(20000, 9);
+  // Past the 32 KiB of history, where the window pauses and slides.
+  const std::vector<uint8_t> data = residuals(90000, 9);
   for (int level : {0, 6}) {
     const std::vector<uint8_t> z = zlib_compress(data, level, Z_DEFAULT_STRATEGY);
     std::mt19937 rng(level);
-    for (size_t at = 0; at < z.size(); at += 1 + rng() % 7) {
+    for (size_t at = 0; at < z.size(); at += 1 + rng() % 97) {
       SCOPED_TRACE(std::to_string(level) + " at " + std::to_string(at));
       // Cut, and damaged at one byte.
       std::vector<uint8_t> cut(z.begin(), z.begin() + at);
