@@ -38,26 +38,41 @@ uint32_t entry_for(Role role, uint32_t s, uint32_t len) {
   return make(0, len, 0, kExceptional);
 }
 
-// Main-table entries whose index bits hold two whole literal codes become pairs. An entry's
-// second code starts at bit l1 of the index, so it is the entry for index >> l1 if that code
-// fits in the bits left; going down from the top, that entry (a lower index) is still single.
-// Branch-free: whether an entry pairs up follows the data and would mispredict.
-void pair_literals(uint32_t* t, uint32_t main_bits) {
-  for (uint32_t i = 1u << main_bits; i-- > 0;) {
-    const uint32_t e = t[i];
-    const uint32_t l1 = total_bits(e);
-    const uint32_t e2 = t[i >> l1];
-    const uint32_t bits = l1 + total_bits(e2);
-    const bool pair = (e & e2 & kLiteral) != 0 && bits <= main_bits;
-    const uint32_t p = literal_pair(value(e) & 0xFF, value(e2) & 0xFF, bits);
-    t[i] = pair ? p : e;
+// A literal code short enough to begin a pair: its index bits (reversed code) and its entry.
+struct ShortLiteral {
+  uint32_t index;
+  uint32_t length;
+  uint32_t entry;
+};
+
+// Main-table entries whose index bits hold two whole literal codes become pairs. The entries of
+// a first code c of length l are those whose low l bits are c's index bits, and the next bits j
+// decide the second code: it is the single-code entry for index j, if its code fits in the
+// main_bits - l bits left. Those entries are read from a copy of the table's low part, made
+// before any pair is written; branch-free, since whether an entry pairs up follows the data.
+void pair_literals(uint32_t* t, uint32_t main_bits, const ShortLiteral* shorts, size_t count, uint32_t shortest) {
+  uint32_t single[1u << (kLiteralTableBits - 1)];
+  const uint32_t low = 1u << (main_bits - shortest);
+  for (uint32_t j = 0; j < low; j++) single[j] = t[j];
+  for (size_t k = 0; k < count; k++) {
+    const ShortLiteral& first = shorts[k];
+    const uint32_t room = main_bits - first.length;
+    for (uint32_t j = 0; j < (1u << room); j++) {
+      const uint32_t e2 = single[j];
+      const bool pair = (e2 & kLiteral) != 0 && total_bits(e2) <= room;
+      // The first entry with the second literal in bits 24-31, a count of 2 and both lengths.
+      const uint32_t p = first.entry + ((e2 & 0x00FF0000u) << 8) + (1u << 8) + total_bits(e2);
+      t[first.index | (j << first.length)] = pair ? p : first.entry;
+    }
   }
 }
 
 // Fills t from the counts and the symbols in canonical order (a code that passed the
-// over-subscription test); answers the entries used.
+// over-subscription test), with literal pairs when shortest (the shortest literal code's length)
+// is not 0; answers the entries used.
 size_t fill_lookup_table(uint32_t* t, Role role, const uint32_t counts[16], uint32_t max_length,
-                         const uint16_t* symbols, bool pairs) {
+                         const uint16_t* symbols, uint32_t shortest) {
+  const bool pairs = shortest != 0;
   const uint32_t main_bits = main_table_bits(role);
   const uint32_t main_size = 1u << main_bits;
 
@@ -70,13 +85,19 @@ size_t fill_lookup_table(uint32_t* t, Role role, const uint32_t counts[16], uint
   uint32_t code = 0;
   size_t index = 0;
   uint32_t len = 1;
+  // Literal codes that leave room for the shortest literal code after them begin pairs.
+  ShortLiteral shorts[256];
+  size_t short_count = 0;
   for (; len <= main_bits && len <= max_length; len++) {
     if (len > 1) {
       bn_memcpy(t + filled, t, filled * sizeof(uint32_t));
       filled *= 2;
     }
-    for (uint32_t k = 0; k < counts[len]; k++, code++, index++)
-      t[reverse_bits(code, len)] = entry_for(role, symbols[index], len);
+    for (uint32_t k = 0; k < counts[len]; k++, code++, index++) {
+      const uint32_t at = reverse_bits(code, len);
+      t[at] = entry_for(role, symbols[index], len);
+      if (pairs && symbols[index] < 256 && len + shortest <= main_bits) shorts[short_count++] = {at, len, t[at]};
+    }
     code <<= 1;
   }
   while (filled < main_size) {
@@ -116,7 +137,7 @@ size_t fill_lookup_table(uint32_t* t, Role role, const uint32_t counts[16], uint
       for (uint32_t i = reverse_bits(c & ((1u << rest) - 1), rest); i < sub_size; i += 1u << rest) sub[i] = e;
     }
   }
-  if (pairs) pair_literals(t, main_bits);
+  if (pairs) pair_literals(t, main_bits, shorts, short_count, shortest);
   return next;
 }
 
@@ -178,10 +199,14 @@ Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t*
   }
   // An incomplete code (left > 0) is kept: its unassigned codes fail when met.
   const uint32_t main_bits = main_table_bits(role);
+  uint32_t shortest = 0;
   if (build.want_pairs && role == Role::kLiteral) {
     for (size_t i = 0; i < n && i < 256; i++) literal_counts[lengths[i]]++;
     literal_counts[0] = 0;
     build.pairs = pair_entries(literal_counts, main_bits) * kPairShare >= (1u << main_bits);
+    for (shortest = 1; build.pairs && literal_counts[shortest] == 0; shortest++) {
+    }
+    if (!build.pairs) shortest = 0;
   }
   uint32_t offset[16];
   offset[1] = 0;
@@ -192,7 +217,7 @@ Built build_lookup_table(const uint32_t* lengths, size_t n, Role role, uint32_t*
     const uint32_t len = lengths[s];
     if (len != 0) sorted[offset[len]++] = static_cast<uint16_t>(s);
   }
-  build.used = fill_lookup_table(t, role, counts, max_length, sorted, build.pairs);
+  build.used = fill_lookup_table(t, role, counts, max_length, sorted, shortest);
   return Built::kCode;
 }
 

@@ -43,10 +43,12 @@ inline void copy_near(uint8_t* dst, const uint8_t* src, const uint8_t* end) {
 // A pattern whose period divides 16 (distances 1, 2, 4 and 8), repeated in 16-byte stores, 64
 // bytes a step once the run is long: runs of one byte or one pixel are what flat pictures are
 // made of.
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+
 inline void fill_pattern(uint8_t* dst, uint64_t word, const uint8_t* end) {
-  Bytes16 v;
-  __builtin_memcpy(&v, &word, 8);
-  __builtin_memcpy(reinterpret_cast<uint8_t*>(&v) + 8, &word, 8);
+  // Built in a register: two 8-byte stores read back as one 16-byte load would stall.
+  const Words2 words = {word, word};
+  const Bytes16 v = reinterpret_cast<const Bytes16&>(words);
   store16(dst, v);
   store16(dst + 16, v);
   dst += 32;
