@@ -3,6 +3,8 @@
 // and of the large and flat pictures, and a few MiB of text and binary data at zlib levels 1, 6
 // and 9 and in stored blocks (level 0). Best of interleaved rounds, thread CPU time; the ratios
 // are this library's speed over the peer's, with the lowest of each class of stream at the end.
+// The last column takes each side's Adler-32 of the stream's output (timed on its own) out of
+// this library's and libdeflate's times: the decoders without their checksums.
 //
 // Arguments: only the streams whose names contain one of them.
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "bench/support/baseline.h"
 #include "bench/support/bench_pictures.h"
 #include "bench/support/bench_timing.h"
+#include "codec/deflate/checksum.h"
 #include "codec/deflate/inflater.h"
 #include "host/sim_host.h"
 #include "tests/support/test_support.h"
@@ -108,6 +111,9 @@ int main(int argc, char** argv) {
   std::printf("%-28s %10s", "stream (MB/s of output)", "out bytes");
   for (const std::string& n : names) std::printf(" %10s", n.c_str());
   for (size_t k = 1; k < names.size(); k++) std::printf(" %8s", ("/" + names[k]).substr(0, 8).c_str());
+#ifdef BN_HAVE_LIBDEFLATE
+  std::printf(" %8s", "-Adler32");
+#endif
   std::printf("\n");
   // Lowest ratio to each peer by class of stream.
   std::map<std::string, std::vector<double>> lowest;
@@ -146,12 +152,25 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10zu", s.name.c_str(), s.out_size);
     for (double r : mbs) std::printf(" %10.1f", r);
     std::vector<double>& low = lowest[s.kind];
-    low.resize(names.size(), 1e9);
+    low.resize(names.size() + 1, 1e9);  // the last: to libdeflate without the checksums
     for (size_t k = 1; k < mbs.size(); k++) {
       const double ratio = mbs[k] > 0 ? mbs[0] / mbs[k] : 0;
       std::printf(" %8.2f", ratio);
       if (ratio > 0) low[k] = std::min(low[k], ratio);
     }
+#ifdef BN_HAVE_LIBDEFLATE
+    // Both checksums over the output, then each decoder's time without its own.
+    if (mbs[0] > 0 && mbs.back() > 0 && s.out_size > 0) {
+      const std::vector<double> adler = bnbench::best_rates(
+          {[&] { return bn::png::adler32(out.data(), out.size()) != 0; },
+           [&] { return libdeflate_adler32(1, buf.data(), s.out_size) != 0; }},
+          s.out_size / 1e6, 5);
+      const double ours = 1 / mbs[0] - 1 / adler[0], theirs = 1 / mbs.back() - 1 / adler[1];
+      const double ratio = ours > 0 && theirs > 0 ? theirs / ours : 0;
+      std::printf(" %8.2f", ratio);
+      if (ratio > 0) low.back() = std::min(low.back(), ratio);
+    }
+#endif
     std::printf("\n");
     std::fflush(stdout);
   }
@@ -161,6 +180,9 @@ int main(int argc, char** argv) {
   for (const auto& [kind, low] : lowest) {
     std::printf("lowest ratio, %-8s", kind.c_str());
     for (size_t k = 1; k < names.size(); k++) std::printf("  to %s %.2f", names[k].c_str(), low[k] < 1e9 ? low[k] : 0.0);
+#ifdef BN_HAVE_LIBDEFLATE
+    std::printf("  to libdeflate without Adler-32 %.2f", low.back() < 1e9 ? low.back() : 0.0);
+#endif
     std::printf("\n");
   }
   return 0;
