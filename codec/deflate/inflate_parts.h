@@ -143,6 +143,8 @@ Status run_blocks(Stream& s, Output& o);
 void release_stream(Stream& s);
 
 bool header_ok(const uint8_t* p);
+// The sum of the spans' lengths; false when it does not fit in 64 bits.
+bool span_bytes(const bn::vector<ByteSpan>& spans, uint64_t& total);
 
 }  // namespace inflate
 }  // namespace png

@@ -89,11 +89,7 @@ bool Inflater::open(const bn::vector<ByteSpan>& spans, uint64_t output_limit, si
   output.clear();
   consumed = 0;
   uint64_t total = 0;
-  for (size_t i = 0; i < spans.size(); i++) {
-    if (spans[i].size > ~static_cast<uint64_t>(0) - total) return false;
-    total += spans[i].size;
-  }
-  if (total < 6) return false;
+  if (!span_bytes(spans, total) || total < 6) return false;
   uint8_t header[2];
   gather(spans, 0, header, 2);
   if (!header_ok(header)) return false;

@@ -32,6 +32,15 @@ namespace inflate {
 
 using namespace table_entry;
 
+bool span_bytes(const bn::vector<ByteSpan>& spans, uint64_t& total) {
+  total = 0;
+  for (size_t i = 0; i < spans.size(); i++) {
+    if (spans[i].size > ~static_cast<uint64_t>(0) - total) return false;
+    total += spans[i].size;
+  }
+  return true;
+}
+
 bool header_ok(const uint8_t* p) {
   uint32_t cmf = p[0];
   uint32_t flg = p[1];
@@ -315,10 +324,7 @@ bool Inflater::start(const bn::vector<ByteSpan>& spans, uint64_t output_limit) {
   output.clear();
   consumed = 0;
   uint64_t total = 0;
-  for (size_t i = 0; i < spans.size(); i++) {
-    if (spans[i].size > ~static_cast<uint64_t>(0) - total) return false;
-    total += spans[i].size;
-  }
+  if (!span_bytes(spans, total)) return false;
   if (total > static_cast<size_t>(-1) || !input.try_reserve(static_cast<size_t>(total))) return false;
   input.resize_for_overwrite(static_cast<size_t>(total));
   uint8_t* to = input.data();
