@@ -183,7 +183,7 @@ bool decode_png_frame_in_pieces(const Header& header, const bn::vector<ByteSpan>
   // output.
   Inflater inflater;
   if (!inflater.open(spans, needed, piece)) return false;
-  if (!inflater.fill(static_cast<size_t>(stored_row(header, passes[0])))) return false;
+  if (count > 0 && !inflater.fill(static_cast<size_t>(stored_row(header, passes[0])))) return false;
 
   // Every pixel is written below (the Adam7 passes cover each exactly once), so the output
   // needs no zero fill.
