@@ -1,9 +1,20 @@
-// PNG decoding to RGBA8: this library against libpng (simplified API), libspng and stb_image,
-// side by side on the shared photos and on two large pictures made from one of them (tiled,
-// then written by libpng as RGBA and as RGB). Prints MB/s of RGBA8 output and the ratio to
-// libpng. Not a test: numbers only.
+// PNG decoding to RGBA8: this library (and, when bench/run built one, another revision of it)
+// against libpng (simplified API), libspng and stb_image, side by side in one process, on the
+// shared photos and on the large and flat pictures of bench/support/bench_pictures.h. Prints
+// MB/s of RGBA8 output (best of interleaved rounds, thread CPU time), the ratio to libpng and to
+// the other revision, and this library's peak bytes per decode as counted by the simulated host,
+// also as a multiple of file + output. Not a test: numbers only.
+//
+// The allocator is pinned for all decoders alike: by default every block of 128 KiB or more comes
+// as fresh pages, which the kernel clears (a caller that keeps each picture's pixels); with
+// --warm the heap keeps what is freed and hands it out again, so no decode takes a page fault.
+// Left alone, glibc's malloc moves its threshold between the two with the sizes freed before, so
+// one decoder's leftovers would decide the next one's page faults.
+//
+// Arguments: [--warm] [part of a picture name [decoder name]] to run only some.
+#include <malloc.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/baseline.h"
+#include "bench/support/bench_pictures.h"
+#include "bench/support/bench_timing.h"
 #include "codec/image.h"
 #include "host/sim_host.h"
-#include "tests/support/test_support.h"
 
 #ifdef BN_HAVE_LIBPNG
 #include <png.h>
@@ -29,65 +42,39 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Picture {
-  std::string name;
-  Bytes file;
-  uint32_t width = 0, height = 0;
-};
+using bnbench::Bytes;
+using bnbench::Picture;
 
 // One decoder: decodes to RGBA8 and answers the pixel count, or 0 on failure. Every decoder
 // takes fresh output storage for every picture, as a caller that keeps the pixels would; the
-// peers that write into a caller's buffer get one without a zero fill. out is used only to
-// make a picture for the benchmark.
-using Decoder = std::function<size_t(const Bytes&, Bytes*)>;
+// peers that write into a caller's buffer get one without a zero fill.
+using Decoder = std::function<size_t(const Bytes&)>;
 
-size_t decode_bn(const Bytes& file, Bytes*) {
+size_t decode_bn(const Bytes& file) {
   bn::png::Image image;
   if (!bn::png::load_memory(file.data(), file.size(), image)) return 0;
-  // The pixels stay in the library's own vector; copying them out would time a memcpy.
   return size_t(image.width) * image.height;
 }
 
+#ifdef BN_HAVE_BASELINE
+size_t decode_baseline(const Bytes& file) { return baseline_load_memory(file.data(), file.size()); }
+#endif
+
 #ifdef BN_HAVE_LIBPNG
-size_t decode_libpng(const Bytes& file, Bytes* keep) {
+size_t decode_libpng(const Bytes& file) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return 0;
   image.format = PNG_FORMAT_RGBA;
-  const size_t size = PNG_IMAGE_SIZE(image);
-  std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
+  std::unique_ptr<uint8_t[]> out(new uint8_t[PNG_IMAGE_SIZE(image)]);
   if (!png_image_finish_read(&image, nullptr, out.get(), 0, nullptr)) return 0;
-  if (keep != nullptr) keep->assign(out.get(), out.get() + size);
   return size_t(image.width) * image.height;
-}
-
-bool encode_libpng(const Bytes& rgba, uint32_t w, uint32_t h, bool alpha, Bytes& file) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = w;
-  image.height = h;
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  Bytes src;
-  if (alpha) {
-    src = rgba;
-  } else {
-    for (size_t i = 0; i < rgba.size(); i += 4) src.insert(src.end(), &rgba[i], &rgba[i] + 3);
-  }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, src.data(), 0, nullptr)) return false;
-  file.resize(size);
-  if (!png_image_write_to_memory(&image, file.data(), &size, 0, src.data(), 0, nullptr)) return false;
-  file.resize(size);
-  return true;
 }
 #endif
 
 #ifdef BN_HAVE_SPNG
-size_t decode_spng(const Bytes& file, Bytes*) {
+size_t decode_spng(const Bytes& file) {
   spng_ctx* ctx = spng_ctx_new(0);
   if (ctx == nullptr) return 0;
   size_t pixels = 0;
@@ -104,7 +91,7 @@ size_t decode_spng(const Bytes& file, Bytes*) {
 #endif
 
 #ifdef BN_HAVE_STB_IMAGE
-size_t decode_stb(const Bytes& file, Bytes*) {
+size_t decode_stb(const Bytes& file) {
   int w = 0, h = 0, n = 0;
   stbi_uc* p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, 4);
   if (p == nullptr) return 0;
@@ -113,77 +100,51 @@ size_t decode_stb(const Bytes& file, Bytes*) {
 }
 #endif
 
-// Best of several timed rounds, each repeating the decode for at least 50 ms: MB/s of RGBA8.
-double measure(const Decoder& decode, const Bytes& file) {
-  const size_t pixels = decode(file, nullptr);
-  if (pixels == 0) return 0;
-  double best = 0;
-  for (int round = 0; round < 5; round++) {
-    int reps = 0;
-    const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0;
-    do {
-      decode(file, nullptr);
-      reps++;
-      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < 0.05);
-    best = std::max(best, double(pixels) * 4 * reps / elapsed / 1e6);
-  }
-  return best;
+struct Peer {
+  std::string name;
+  Decoder decode;
+};
+
+// This library's peak bytes for one decode of file, over what was live before it.
+uint64_t peak_bytes(const Decoder& decode, const Bytes& file) {
+  bnhost::SimHost& host = bnhost::SimHost::instance();
+  const uint64_t before = host.stats().live_bytes;
+  host.reset_peak();
+  decode(file);
+  return host.stats().peak_bytes - before;
 }
 
 }  // namespace
 
-// Optional arguments: a part of the picture names to run, and one peer to run alone.
 int main(int argc, char** argv) {
+  const bool warm = argc > 1 && std::string(argv[1]) == "--warm";
+  if (warm) {
+    argc--;
+    argv++;
+  }
   const std::string only_picture = argc > 1 ? argv[1] : "";
   const std::string only_peer = argc > 2 ? argv[2] : "";
+  if (warm) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::printf("(warm heap: freed memory is reused, no page faults)\n");
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    std::printf("(fresh pages for every block of 128 KiB or more; --warm for a heap that reuses them)\n");
+  }
   bnhost::SimHost::instance().reset();
   bnhost::SimHost::instance().install();
 
-  std::vector<Picture> pictures;
-  auto corpora = bntest::corpora_dir();
-  if (!corpora) {
-    std::printf("bench_png_decode: ../shared/corpora is not here; nothing to measure\n");
-    return 0;
-  }
-  const std::string photos = *corpora + "/photos";
-  for (const std::string& path : bntest::list_files(photos, ".png")) {
-    auto bytes = bntest::read_file(path);
-    if (bytes) pictures.push_back({path.substr(path.find_last_of('/') + 1), *bytes});
-  }
-  std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) { return a.name < b.name; });
+  std::vector<Picture> pictures = bnbench::photo_pictures();
+  if (pictures.empty()) std::printf("(../shared/corpora is not here: no photos)\n");
+  for (Picture& p : bnbench::made_pictures()) pictures.push_back(std::move(p));
 
-#ifdef BN_HAVE_LIBPNG
-  // Large pictures: harvesters tiled 3 x 3 (3495 x 2577), written by libpng.
-  for (const Picture& p : pictures) {
-    if (p.name != "harvesters.png") continue;
-    Bytes rgba;
-    if (decode_libpng(p.file, &rgba) == 0) break;
-    png_image probe;
-    std::memset(&probe, 0, sizeof probe);
-    probe.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&probe, p.file.data(), p.file.size());
-    const uint32_t w = probe.width, h = probe.height;
-    png_image_free(&probe);
-    Bytes big(size_t(w) * 3 * h * 3 * 4);
-    for (uint32_t y = 0; y < 3 * h; y++) {
-      for (uint32_t tx = 0; tx < 3; tx++) {
-        std::memcpy(&big[(size_t(y) * 3 * w + size_t(tx) * w) * 4], &rgba[size_t(y % h) * w * 4], size_t(w) * 4);
-      }
-    }
-    Bytes file;
-    if (encode_libpng(big, 3 * w, 3 * h, true, file)) pictures.push_back({"harvesters-3x3-rgba.png", file});
-    if (encode_libpng(big, 3 * w, 3 * h, false, file)) pictures.push_back({"harvesters-3x3-rgb.png", file});
-    break;
-  }
-#endif
-
-  struct Peer {
-    const char* name;
-    Decoder decode;
-  };
   std::vector<Peer> peers = {{"bnimage", decode_bn}};
+#ifdef BN_HAVE_BASELINE
+  peers.push_back({BN_BASELINE_NAME, decode_baseline});
+#else
+  std::printf("(no other revision built: bench/run builds one from BN_BENCH_BASELINE, main by default)\n");
+#endif
 #ifdef BN_HAVE_LIBPNG
   peers.push_back({"libpng", decode_libpng});
 #else
@@ -199,28 +160,68 @@ int main(int argc, char** argv) {
 #else
   std::printf("(stb_image not found: skipped)\n");
 #endif
-
   if (!only_peer.empty()) {
-    peers.erase(std::remove_if(peers.begin(), peers.end(), [&](const Peer& p) { return only_peer != p.name; }),
+    peers.erase(std::remove_if(peers.begin() + 1, peers.end(), [&](const Peer& p) { return only_peer != p.name; }),
                 peers.end());
   }
-  std::printf("%-28s %10s", "picture (MB/s of RGBA8)", "kB");
-  for (const Peer& p : peers) std::printf(" %10s", p.name);
-  std::printf("   bnimage/libpng\n");
+  // Columns of the ratios: libpng's and the other revision's places among the peers (0: absent).
+  size_t libpng = 0, baseline = 0;
+  for (size_t k = 1; k < peers.size(); k++) {
+    if (peers[k].name == "libpng") libpng = k;
+#ifdef BN_HAVE_BASELINE
+    if (peers[k].name == BN_BASELINE_NAME) baseline = k;
+#endif
+  }
+
+  std::printf("%-26s %9s", "picture (MB/s of RGBA8)", "file kB");
+  for (const Peer& p : peers) std::printf(" %10s", p.name.c_str());
+  std::printf(" %8s", "/libpng");
+  if (baseline) std::printf(" %8s", ("/" + peers[baseline].name).substr(0, 8).c_str());
+  std::printf(" %9s %6s", "peak MB", "/(f+o)");
+  if (baseline) std::printf(" %9s %6s", "peak MB", "/(f+o)");
+  std::printf("\n");
   for (const Picture& pic : pictures) {
     if (pic.name.find(only_picture) == std::string::npos) continue;
-    std::printf("%-28s %10.1f", pic.name.c_str(), pic.file.size() / 1000.0);
-    std::vector<double> speeds;
-    for (const Peer& p : peers) {
-      speeds.push_back(measure(p.decode, pic.file));
-      if (speeds.back() == 0) {
+    const double out_bytes = double(pic.width) * pic.height * 4;
+    std::vector<std::function<bool()>> runs;
+    for (const Peer& p : peers) runs.push_back([&] { return p.decode(pic.file) != 0; });
+    // Large pictures take a tenth of a second a decode: fewer rounds, one decode a batch.
+    const int rounds = pic.large ? 7 : 15;
+    const std::vector<double> rates = bnbench::best_rates(runs, out_bytes / 1e6, rounds, pic.large ? 0 : 0.02);
+    std::printf("%-26s %9.1f", pic.name.c_str(), pic.file.size() / 1000.0);
+    for (double r : rates) {
+      if (r == 0) {
         std::printf(" %10s", "refused");
       } else {
-        std::printf(" %10.1f", speeds.back());
+        std::printf(" %10.1f", r);
       }
     }
-    if (peers.size() > 1 && peers[1].name == std::string("libpng") && speeds[1] > 0 && speeds[0] > 0) std::printf("   %.2fx", speeds[0] / speeds[1]);
+    if (libpng && rates[0] > 0 && rates[libpng] > 0) {
+      std::printf(" %7.2fx", rates[0] / rates[libpng]);
+    } else {
+      std::printf(" %8s", "");
+    }
+    if (baseline) {
+      if (rates[0] > 0 && rates[baseline] > 0) {
+        std::printf(" %7.2fx", rates[0] / rates[baseline]);
+      } else {
+        std::printf(" %8s", "");
+      }
+    }
+    // Peak bytes of this library, and of the other revision when there is one.
+    const double both = double(pic.file.size()) + out_bytes;
+    std::vector<size_t> counted = {0};
+    if (baseline) counted.push_back(baseline);
+    for (size_t k : counted) {
+      if (!(rates[k] > 0)) {
+        std::printf(" %9s %6s", "", "");
+        continue;
+      }
+      const uint64_t peak = peak_bytes(peers[k].decode, pic.file);
+      std::printf(" %9.1f %6.2f", peak / 1e6, peak / both);
+    }
     std::printf("\n");
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -1,6 +1,6 @@
-// Inflater: zlib streams (RFC 1950 around RFC 1951 deflate) decoded whole into memory.
-// The output itself is the back-reference history; the stream must end exactly where its
-// Adler-32 trailer begins, and must match it.
+// Inflater: zlib streams (RFC 1950 around RFC 1951 deflate) decoded whole into memory, or a
+// piece at a time through a window that keeps the history deflate needs. The stream must end
+// exactly where its Adler-32 trailer begins, and must match it.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -11,8 +11,7 @@ namespace bn {
 namespace png {
 
 // Canonical Huffman decoding table. counts[L] = number of symbols of code length L (1..15),
-// counts[0] = symbols without a code; symbols = the used symbols by length, then by value (the
-// tables the decoder builds for its own dynamic blocks leave symbols empty).
+// counts[0] = symbols without a code; symbols = the used symbols by length, then by value.
 struct HuffmanTable {
   uint32_t counts[16] = {};
   bn::vector<uint16_t> symbols;
@@ -23,6 +22,7 @@ struct HuffmanTable {
   bn::vector<uint32_t> fast;
   uint32_t fast_bits = 0;
   uint32_t fast_role = 0;  // what the entries of fast hold (decode_table.h); 0 when not built
+  bool fast_pairs = false;  // fast holds literal pairs
 };
 
 struct BitReader {
@@ -38,14 +38,36 @@ const uint64_t kNoOutputLimit = ~static_cast<uint64_t>(0);
 
 struct Inflater {
   bn::vector<uint8_t> input;   // the spans given to start, concatenated
-  bn::vector<uint8_t> output;  // the decompressed bytes
+  bn::vector<uint8_t> output;  // the decompressed bytes (streaming: the window)
   uint64_t consumed = 0;       // read cursor into output, owned by the caller
+
+  Inflater() = default;
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  ~Inflater() { close(); }
 
   // Inflates the concatenation of the spans into output; consumed = 0.
   bool start(const bn::vector<ByteSpan>& spans);
   // As start, but fails as soon as the output would pass output_limit bytes. The answer for a
   // stream whose output fits is unchanged; only memory is saved for one that does not.
   bool start(const bn::vector<ByteSpan>& spans, uint64_t output_limit);
+
+  // Streaming: the spans (which must outlive the stream) are read where they lie, and output
+  // holds a window of the decompressed bytes: the piece the caller reads from consumed on, and
+  // up to 32 KiB of history before it. The whole stream's output may not pass output_limit.
+  // open takes the window (room for piece bytes past the history, or less when the limit is
+  // smaller); false for a stream shorter than 6 bytes, a bad header or memory refused.
+  bool open(const bn::vector<ByteSpan>& spans, uint64_t output_limit, size_t piece);
+  // Makes at least n bytes (n <= piece) ready past consumed, sliding the window first if it
+  // must; fewer only when the stream's final block has ended. False for a damaged stream.
+  bool fill(size_t n);
+  size_t ready() const { return output.size() - static_cast<size_t>(consumed); }
+  // After the caller has read all it wants: true when nothing is left unread, the stream
+  // yields no more bytes and ends exactly at its trailer, and the Adler-32 of all its output
+  // matches. The window is kept until close.
+  bool finish();
+  // Releases the streaming state (the window stays in output).
+  void close();
 
   // One complete zlib stream that fills exactly len bytes at src.
   static bool inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>& out);
@@ -63,6 +85,9 @@ struct Inflater {
   static bool build_huffman_table(const bn::vector<uint32_t>& lengths, HuffmanTable& table, bool allow_empty);
   static const HuffmanTable& fixed_literal_table();
   static const HuffmanTable& fixed_distance_table();
+
+  struct Window;
+  Window* window = nullptr;  // the streaming state, between open and close
 };
 
 extern const uint32_t kLengthBase[29];

@@ -1,5 +1,6 @@
 #include "codec/png/frame_decoder.h"
 
+#include "codec/backing.h"
 #include "codec/bytes.h"
 #include "codec/deflate/inflater.h"
 #include "codec/png/row_convert.h"
@@ -61,15 +62,19 @@ int passes_of(const Header& header, Pass passes[7]) {
   return count;
 }
 
-// Non-interlaced 8-bit RGBA: each row is unfiltered straight into its place in the output,
-// the previous output row serving as the previous row.
-bool decode_rgba8_direct(const Header& header, const uint8_t* data, uint8_t* out) {
+uint64_t stored_row(const Header& header, const Pass& pass) { return 1 + row_bytes(bits_per_pixel(header), pass.width); }
+
+// Non-interlaced 8-bit RGBA: each row is unfiltered from the window straight into its place in
+// the output, the previous output row serving as the previous row.
+bool decode_rgba8_direct(const Header& header, Inflater& inflater, uint8_t* out) {
   const size_t stride = static_cast<size_t>(header.width) * 4;
   const uint8_t* prev = nullptr;
   for (uint32_t y = 0; y < header.height; y++) {
+    if (!inflater.fill(1 + stride) || inflater.ready() < 1 + stride) return false;
+    const uint8_t* data = inflater.output.data() + inflater.consumed;
     uint8_t* row = out + y * stride;
     if (!unfilter_row_to(data[0], row, data + 1, prev, stride, 4)) return false;
-    data += 1 + stride;
+    inflater.consumed += 1 + stride;
     prev = row;
   }
   return true;
@@ -77,7 +82,7 @@ bool decode_rgba8_direct(const Header& header, const uint8_t* data, uint8_t* out
 
 // One pass through two row buffers (current and previous, swapped after each row) and, for a
 // pass whose pixels are not adjacent in the output, a converted row to scatter from.
-bool decode_pass(const Header& header, const DecodeTables& tables, const Pass& pass, const uint8_t* data,
+bool decode_pass(const Header& header, const DecodeTables& tables, const Pass& pass, Inflater& inflater,
                  uint8_t* scratch, uint8_t* out) {
   const size_t bpp = static_cast<size_t>((bits_per_pixel(header) + 7) / 8);
   const size_t length = static_cast<size_t>(row_bytes(bits_per_pixel(header), pass.width));
@@ -87,8 +92,10 @@ bool decode_pass(const Header& header, const DecodeTables& tables, const Pass& p
   uint8_t* converted = scratch + 2 * length;
   bool first = true;
   for (uint32_t r = 0; r < pass.height; r++) {
+    if (!inflater.fill(1 + length) || inflater.ready() < 1 + length) return false;
+    const uint8_t* data = inflater.output.data() + inflater.consumed;
     if (!unfilter_row_to(data[0], current, data + 1, first ? nullptr : previous, length, bpp)) return false;
-    data += 1 + length;
+    inflater.consumed += 1 + length;
     first = false;
     uint8_t* target = out + (static_cast<size_t>(pass.y0) + static_cast<size_t>(r) * pass.dy) * out_stride;
     if (pass.dx == 1) {
@@ -104,6 +111,24 @@ bool decode_pass(const Header& header, const DecodeTables& tables, const Pass& p
     uint8_t* t = current;
     current = previous;
     previous = t;
+  }
+  return true;
+}
+
+// The passes one after the other, each through row buffers.
+bool decode_passes(const Header& header, const DecodeTables& tables, const Pass* passes, int count,
+                   Inflater& inflater, uint8_t* out) {
+  const uint64_t bits = bits_per_pixel(header);
+  uint64_t scratch_size = 0;
+  for (int p = 0; p < count; p++) {
+    const uint64_t s = 2 * row_bytes(bits, passes[p].width) + (passes[p].dx == 1 ? 0 : 4 * static_cast<uint64_t>(passes[p].width));
+    if (s > scratch_size) scratch_size = s;
+  }
+  bn::vector<uint8_t> scratch;
+  if (scratch_size > static_cast<size_t>(-1) || !scratch.try_resize_for_overwrite(static_cast<size_t>(scratch_size)))
+    return false;
+  for (int p = 0; p < count; p++) {
+    if (!decode_pass(header, tables, passes[p], inflater, scratch.data(), out)) return false;
   }
   return true;
 }
@@ -128,49 +153,52 @@ bool png_frame_data_size(const Header& header, uint64_t& size) {
 
 bool decode_png_frame(const Header& header, const bn::vector<ByteSpan>& spans, const DecodeTables& tables,
                       bn::vector<uint8_t>& out) {
+  return decode_png_frame_in_pieces(header, spans, tables, out, kPngPieceBytes);
+}
+
+bool decode_png_frame_in_pieces(const Header& header, const bn::vector<ByteSpan>& spans, const DecodeTables& tables,
+                                bn::vector<uint8_t>& out, size_t piece) {
   if (!pixel_count_ok(header.width, header.height)) return false;
   uint64_t needed = 0;
   if (!png_frame_data_size(header, needed)) return false;
+  // Before anything is inflated or sized: the data present must be able to inflate to the rows
+  // the image needs, or a small file could claim a huge image.
+  uint64_t compressed = 0;
+  for (size_t i = 0; i < spans.size(); i++) {
+    compressed = spans[i].size > ~static_cast<uint64_t>(0) - compressed ? ~static_cast<uint64_t>(0)
+                                                                       : compressed + spans[i].size;
+  }
+  if (needed > deflate_max_output(compressed)) return false;
 
-  // Inflate before sizing anything by the header: the stream may not grow past the rows the
-  // image needs, and must hold all of them, so a small file claiming a huge image fails here
-  // having taken no more than its data inflates to.
+  Pass passes[7];
+  const int count = passes_of(header, passes);
+  uint64_t longest_row = 0;
+  for (int p = 0; p < count; p++) {
+    if (stored_row(header, passes[p]) > longest_row) longest_row = stored_row(header, passes[p]);
+  }
+  if (longest_row > static_cast<size_t>(-1)) return false;
+  if (piece < longest_row) piece = static_cast<size_t>(longest_row);
+
+  // The stream may not grow past the rows the image needs, and must hold all of them. The first
+  // piece is inflated before the output is sized, so a stream that fails at once costs no
+  // output.
   Inflater inflater;
-  if (!inflater.start(spans, needed)) return false;
-  if (inflater.output.size() != needed) return false;
+  if (!inflater.open(spans, needed, piece)) return false;
+  if (count > 0 && !inflater.fill(static_cast<size_t>(stored_row(header, passes[0])))) return false;
 
   // Every pixel is written below (the Adam7 passes cover each exactly once), so the output
   // needs no zero fill.
   const uint64_t out_size = static_cast<uint64_t>(header.width) * header.height * 4;
   out.clear();
-  if (!out.try_resize_for_overwrite(static_cast<size_t>(out_size))) return false;
+  if (out_size > static_cast<size_t>(-1) || !out.try_resize_for_overwrite(static_cast<size_t>(out_size))) return false;
 
-  const uint8_t* data = inflater.output.data();
   if (header.interlace == 0 && header.color_type == 6 && header.bit_depth == 8) {
-    if (!decode_rgba8_direct(header, data, out.data())) return false;
-    inflater.consumed = needed;
-  } else {
-    Pass passes[7];
-    const int count = passes_of(header, passes);
-    const uint64_t bits = bits_per_pixel(header);
-    uint64_t scratch_size = 0;
-    for (int p = 0; p < count; p++) {
-      const uint64_t s = 2 * row_bytes(bits, passes[p].width) + (passes[p].dx == 1 ? 0 : 4 * passes[p].width);
-      if (s > scratch_size) scratch_size = s;
-    }
-    bn::vector<uint8_t> scratch;
-    if (!scratch.try_resize_for_overwrite(static_cast<size_t>(scratch_size))) return false;
-    for (int p = 0; p < count; p++) {
-      const uint64_t pass_bytes = (1 + row_bytes(bits, passes[p].width)) * passes[p].height;
-      if (!available(needed, inflater.consumed, pass_bytes)) return false;
-      if (!decode_pass(header, tables, passes[p], data + inflater.consumed, scratch.data(), out.data())) {
-        return false;
-      }
-      inflater.consumed += pass_bytes;
-    }
+    if (!decode_rgba8_direct(header, inflater, out.data())) return false;
+  } else if (!decode_passes(header, tables, passes, count, inflater, out.data())) {
+    return false;
   }
-  // Every inflated byte must have been used: surplus data after the last row is an error.
-  return inflater.consumed == inflater.output.size();
+  // Every inflated byte must have been used, and the stream must end with the last row.
+  return inflater.finish();
 }
 
 }  // namespace png

@@ -70,9 +70,7 @@ TEST_F(Hostile, EveryCaseCostsNoMoreThanItsDataBacks) {
 
 // A still image whose stream inflates to far fewer bytes than its rows need: 1032 x its data
 // is already less than the image needs, so it must be refused before anything is inflated.
-// Disabled until the frame decoder checks that before inflating (it inflates the whole stream,
-// 10^8 bytes here, before it finds the stream short).
-TEST_F(Hostile, DISABLED_PngBombIsRefusedBeforeInflating) {
+TEST_F(Hostile, PngBombIsRefusedBeforeInflating) {
   const std::vector<uint8_t> bomb = hostile::png_bomb(100000000);
   if (bomb.empty()) GTEST_SKIP() << "zlib is not linked: the bomb cannot be built; skipped";
   const Cost cost = load(bomb);

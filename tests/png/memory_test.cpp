@@ -118,7 +118,8 @@ TEST_F(PngMemory, StillImageOutputBeyondTheBudgetIsRefused) {
     rows.insert(rows.end(), 8000, static_cast<uint8_t>(y));
   }
   const Bytes file = PngBuilder().ihdr(2000, 1000, 8, 6).idat(rows).iend().bytes();
-  host().set_budget(file.size() * 2 + rows.size() + (1u << 20));
+  // Room for the reader's copy of the file and its window, not for the pixels.
+  host().set_budget(file.size() + (1u << 20));
   bn::png::Image image;
   EXPECT_FALSE(bn::png::load_memory(file.data(), file.size(), image));
   EXPECT_GE(host().stats().refused, 1u);

@@ -1,0 +1,13 @@
+// The library as another revision built it (bench/run compiles that revision's codec sources
+// with its namespace renamed, beside this one), so that one run compares the two. Present when
+// BN_HAVE_BASELINE is defined.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#ifdef BN_HAVE_BASELINE
+// load_memory of the other revision: the pixel count, 0 on failure; the pixels are released.
+size_t baseline_load_memory(const uint8_t* data, size_t size);
+// Inflater::inflate_bytes of the other revision with an output limit.
+bool baseline_inflate_bytes(const uint8_t* data, size_t size, uint64_t limit);
+#endif

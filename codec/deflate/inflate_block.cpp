@@ -1,0 +1,311 @@
+// The Huffman-coded body of a deflate block, and the reader and output it works on. The
+// decoder's answers are those of the plain one-bit-at-a-time decoder
+// (tests/deflate/reference_inflate.cpp, compared in the tests): where a lookup needs bits past
+// the end of the deflate data it sees zero bits, and the stream fails only once bits beyond the
+// end are really consumed.
+#include "codec/deflate/inflate_parts.h"
+#include "codec/deflate/match_copy.h"
+
+namespace bn {
+namespace png {
+namespace inflate {
+
+using namespace table_entry;
+
+bool next_piece(Bits& b) {
+  Pieces* p = b.pieces;
+  while (p != nullptr && p->left > 0 && p->next < p->count) {
+    const ByteSpan& span = p->spans[p->next++];
+    if (span.size == 0) continue;  // an empty span may have no data pointer
+    b.size = span.size < p->left ? span.size : p->left;
+    b.data = span.data;
+    b.pos = 0;
+    p->left -= b.size;
+    return true;
+  }
+  return false;
+}
+
+__attribute__((noinline)) bool refill_slow(Bits& b) {
+  while (b.count < 56) {
+    if (b.pos >= b.size) next_piece(b);
+    if (b.pos < b.size) {
+      b.buffer |= static_cast<uint64_t>(b.data[b.pos]) << b.count;
+      b.pos++;
+    } else {
+      b.overread++;
+    }
+    b.count += 8;
+  }
+  return within_data(b);
+}
+
+uint64_t unread_bytes(const Bits& b) {
+  const uint32_t buffered = b.count / 8;
+  uint64_t n = (buffered > b.overread ? buffered - b.overread : 0) + (b.size - b.pos);
+  if (b.pieces != nullptr) n += b.pieces->left;
+  return n;
+}
+
+namespace {
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > ~static_cast<uint64_t>(0) - b ? ~static_cast<uint64_t>(0) : a + b; }
+
+}  // namespace
+
+void set_stop(Output& o) {
+  uint64_t cap = o.vec->capacity();
+  uint64_t room = cap > kSlack ? cap - kSlack : 0;
+  if (room > o.limit) room = o.limit;
+  o.stop = o.base + room;
+}
+
+__attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
+  const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
+  if (n > o.limit - written) return false;
+  const uint64_t need = written + n + kSlack;
+  const uint64_t cap = o.vec->capacity();
+  if (need <= cap) {
+    set_stop(o);
+    return true;
+  }
+  if (o.fixed) return false;  // a window is sized for every step it takes
+  uint64_t grown = cap > ~static_cast<uint64_t>(0) / 2 ? ~static_cast<uint64_t>(0) : cap * 2;
+  if (grown < need) grown = need;
+  const uint64_t most = saturating_add(o.limit, kSlack);
+  if (grown > most) grown = most;
+  o.vec->resize_for_overwrite(static_cast<size_t>(written));
+  if (grown > static_cast<size_t>(-1) || !o.vec->try_reserve(static_cast<size_t>(grown))) return false;
+  o.base = o.vec->data();
+  o.ptr = o.base + written;
+  set_stop(o);
+  return true;
+}
+
+namespace {
+
+// The subtable entry of a link whose main bits buffer no longer holds.
+inline uint32_t sub_entry(const uint32_t* t, uint64_t buffer, uint32_t link) {
+  return t[value(link) + static_cast<uint32_t>(buffer & ((1u << code_length(link)) - 1))];
+}
+
+// A literal entry's bytes. In a table without pairs every literal entry holds one byte: a store
+// of it alone lets the next store's address wait on nothing.
+template <bool Pairs>
+inline void put_literals(uint8_t*& ptr, uint32_t e) {
+  if (Pairs) {
+    const uint16_t two = static_cast<uint16_t>(value(e));
+    __builtin_memcpy(ptr, &two, 2);  // the second byte of a single literal is overwritten later
+    ptr += literal_count(e);
+  } else {
+    *ptr++ = static_cast<uint8_t>(value(e));
+  }
+}
+
+// The offset from base of the last place where one whole fast-loop step may begin: its output
+// stays below stop, and it begins before the pause. Negative when there is none.
+int64_t fast_last_offset(const Output& o) {
+  const int64_t room = o.stop - o.base;
+  int64_t last = room - static_cast<int64_t>(kMostStepOutput);
+  if (last >= 0 && o.pause <= static_cast<uint64_t>(last)) last = static_cast<int64_t>(o.pause) - 1;
+  return last;
+}
+
+// The fast loop. Its input and output are surely there for a whole step (at most two word
+// refills of 7 bytes, kMostStepOutput bytes), so it checks neither. An entry's bits are consumed
+// as soon as it is looked up, and the next entry is looked up before the refill: a word refill
+// leaves all 64 bits of the buffer valid, though it counts only 56 of them, so the bits of the
+// next lookup are there either way and the lookup need not wait for the refill. The count is
+// lowered by whole entries, whose flags only disturb its bits above the sixth: the true count
+// is count & 63.
+struct Fast {
+  uint64_t buf;
+  uint32_t count;
+  int64_t pos;
+  uint8_t* ptr;
+};
+
+#define BN_REFILL()                                          \
+  do {                                                       \
+    buf |= load_word(data + pos) << (count & 63);            \
+    pos += 7 - ((count >> 3) & 7);                           \
+    count |= 56;                                             \
+  } while (0)
+#define BN_CONSUME(entry)        \
+  do {                           \
+    saved = buf;                 \
+    buf >>= (entry) & 63;        \
+    count -= (entry);            \
+  } while (0)
+
+// Runs while pos <= last_pos and ptr <= last_ptr; status kFailed or kEndOfBlock when it stops
+// for good, kPaused when it merely ran out of room for another step.
+template <bool Pairs>
+Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
+                 const uint32_t* lt, const uint32_t* dt) {
+  const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
+  const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
+  uint64_t buf = f.buf;
+  uint32_t count = f.count;
+  int64_t pos = f.pos;
+  uint8_t* ptr = f.ptr;
+  uint64_t saved;
+  Status status = Status::kPaused;
+  BN_REFILL();
+  uint32_t e = lt[buf & lmask];
+  do {
+    // Here count >= 56 and e is the entry for the buffer's low bits. Main-table literal
+    // entries take at most 11 bits, so three of them leave 31 valid bits for the next lookup.
+    BN_CONSUME(e);
+    if (e & kLiteral) {
+      put_literals<Pairs>(ptr, e);
+      e = lt[buf & lmask];
+      BN_CONSUME(e);
+      if (e & kLiteral) {
+        put_literals<Pairs>(ptr, e);
+        e = lt[buf & lmask];
+        BN_CONSUME(e);
+        if (e & kLiteral) {
+          put_literals<Pairs>(ptr, e);
+          e = lt[buf & lmask];
+          BN_REFILL();
+          continue;
+        }
+      }
+    }
+    if (e & kExceptional) {
+      if (e & kEndOfBlock) {
+        status = Status::kEndOfBlock;
+        break;
+      }
+      if (!(e & kLink)) {
+        status = Status::kFailed;  // 286, 287 and codes that are not assigned
+        break;
+      }
+      e = sub_entry(lt, buf, e);
+      BN_CONSUME(e);
+      if (e & kLiteral) {
+        put_literals<Pairs>(ptr, e);
+        e = lt[buf & lmask];
+        BN_REFILL();
+        continue;
+      }
+      if (e & kExceptional) {
+        status = (e & kEndOfBlock) ? Status::kEndOfBlock : Status::kFailed;
+        break;
+      }
+    }
+    // A length (consumed with its extra bits, which saved still holds), then its distance: the
+    // distance entry's 8 bits are there, and before the distance is consumed the buffer is
+    // refilled if it could not hold the longest distance (28 bits) and the next lookup.
+    const uint32_t length = value(e) + extra_value(saved, e);
+    uint32_t d = dt[buf & dmask];
+    if ((count & 63) < 28 + kLiteralTableBits) BN_REFILL();
+    if (d & kExceptional) {
+      if (!(d & kLink)) {
+        status = Status::kFailed;  // distance symbols 30, 31 and codes that are not assigned
+        break;
+      }
+      BN_CONSUME(d);
+      d = sub_entry(dt, buf, d);
+      if (d & kExceptional) {
+        status = Status::kFailed;
+        break;
+      }
+    }
+    BN_CONSUME(d);
+    const uint32_t distance = value(d) + extra_value(saved, d);
+    e = lt[buf & lmask];
+    BN_REFILL();
+    if (distance > static_cast<uint64_t>(ptr - base)) {
+      status = Status::kFailed;
+      break;
+    }
+    copy_match(ptr, distance, length);
+    ptr += length;
+  } while (pos <= last_pos && ptr <= last_ptr);
+  // Left between steps: the last refill's bits stay in the buffer. Left on a failure or the
+  // end of the block: only the bits consumed matter.
+  f.buf = buf;
+  f.count = count & 63;
+  f.pos = pos;
+  f.ptr = ptr;
+  return status;
+}
+
+#undef BN_REFILL
+#undef BN_CONSUME
+
+}  // namespace
+
+// The reader and output state live in locals (kept in registers); they go back to bits and o
+// around the slow paths and at the end. While a whole step's input and output are surely there
+// the fast loop runs; elsewhere (near the end of a piece, of the output or of the data) one
+// symbol at a time is decoded with every check, until the fast loop can go on.
+Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
+  const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
+  const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
+  Status status = Status::kFailed;
+  for (;;) {
+    // A whole word can be loaded at pos while pos <= size - 8.
+    const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
+    const int64_t last_offset = fast_last_offset(o);
+    if (static_cast<int64_t>(bits.pos) <= last_word - 16 && last_offset >= o.ptr - o.base) {
+      Fast f = {bits.buffer, bits.count, static_cast<int64_t>(bits.pos), o.ptr};
+      uint8_t* const last_ptr = o.base + last_offset;
+      status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
+                     : fast_loop<false>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt);
+      bits.buffer = f.buf;
+      bits.count = f.count;
+      bits.pos = static_cast<uint64_t>(f.pos);
+      o.ptr = f.ptr;
+      if (status != Status::kPaused) break;
+      status = Status::kFailed;
+    }
+
+    // One symbol with every check.
+    if (static_cast<uint64_t>(o.ptr - o.base) >= o.pause) {
+      // Paused between symbols, unless bits past the end were consumed.
+      if (within_data(bits)) status = Status::kPaused;
+      break;
+    }
+    if (bits.count < 48 && !refill(bits)) break;
+    uint32_t e = lt[bits.buffer & lmask];
+    if (e & kLink) {
+      consume(bits, total_bits(e));
+      e = sub_entry(lt, bits.buffer, e);
+    }
+    if (e & kLiteral) {
+      if (static_cast<uint64_t>(o.stop - o.ptr) < literal_count(e) && !make_room(o, literal_count(e))) break;
+      consume(bits, total_bits(e));
+      put_literals<true>(o.ptr, e);
+      continue;
+    }
+    if (e & kExceptional) {
+      if (e & kEndOfBlock) {
+        consume(bits, total_bits(e));
+        status = Status::kEndOfBlock;
+      }
+      break;  // end of block, or 286, 287 and codes that are not assigned
+    }
+    const uint32_t length = value(e) + extra_value(bits.buffer, e);
+    consume(bits, total_bits(e));
+    uint32_t d = dt[bits.buffer & dmask];
+    if (d & kLink) {
+      consume(bits, total_bits(d));
+      d = sub_entry(dt, bits.buffer, d);
+    }
+    if (d & kExceptional) break;  // distance symbols 30, 31 and codes that are not assigned
+    const uint32_t distance = value(d) + extra_value(bits.buffer, d);
+    consume(bits, total_bits(d));
+    if (distance > static_cast<uint64_t>(o.ptr - o.base)) break;
+    if (static_cast<uint64_t>(o.stop - o.ptr) < length && !make_room(o, length)) break;
+    copy_match(o.ptr, distance, length);
+    o.ptr += length;
+  }
+  return status;
+}
+
+}  // namespace inflate
+}  // namespace png
+}  // namespace bn

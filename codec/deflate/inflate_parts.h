@@ -1,0 +1,149 @@
+// The pieces of the Inflater shared by its whole-buffer and streaming entry points: the bit
+// reader over the deflate data (which may lie in several pieces, as a zlib stream does in PNG
+// chunks), the output (a growing vector, or a fixed window in streaming), and the block
+// decoder. One decoder serves both: only where its output goes and when it stops differ.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "codec/deflate/decode_table.h"
+#include "crt/vector.h"
+
+namespace bn {
+namespace png {
+namespace inflate {
+
+// Match copies and literal stores may write up to this many bytes past their end, so the
+// output's storage is kept this much larger than what it holds.
+const uint64_t kSlack = 64;
+// The most one step of the fast loop writes: two literal pairs and a 258-byte match.
+const uint64_t kMostStepOutput = 4 + 258;
+// A window's history: the longest distance a match may reach back.
+const uint64_t kHistory = 32768;
+
+// The deflate data after the current piece: the spans from next on, of which only left more
+// bytes belong to the data (the zlib trailer follows).
+struct Pieces {
+  const ByteSpan* spans;
+  size_t count;
+  size_t next;
+  uint64_t left;
+};
+
+// The reader: buffer holds count valid bits (at least 56 after a refill); bits above count are
+// zero or the true next bits of the input. data, size and pos are the current piece; past the
+// end of the last piece, refills add zero bytes and count them in overread; consumed bits
+// beyond the data are a failure, found at the next refill or at the end of the block.
+struct Bits {
+  const uint8_t* data;
+  uint64_t size;
+  uint64_t pos;  // bytes of the piece loaded into the buffer
+  uint64_t buffer;
+  uint32_t count;
+  uint32_t overread;  // zero bytes loaded past the end
+  Pieces* pieces;     // null: no piece after this one
+};
+
+inline uint64_t load_word(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);  // x86-64: little-endian, as the bit order wants
+  return v;
+}
+
+// Moves the reader to the start of the next piece that holds data; false when there is none.
+bool next_piece(Bits& b);
+
+// Near the end of a piece: one byte at a time, going on into the next piece, zeros past the
+// last. False once bits past the end have been consumed.
+bool refill_slow(Bits& b);
+
+inline bool refill(Bits& b) {
+  if (b.pos <= b.size && b.size - b.pos >= 8) {
+    b.buffer |= load_word(b.data + b.pos) << b.count;
+    b.pos += (63 - b.count) >> 3;
+    b.count |= 56;
+    return true;
+  }
+  return refill_slow(b);
+}
+
+inline uint32_t peek(const Bits& b, uint32_t n) {
+  return static_cast<uint32_t>(b.buffer & ((static_cast<uint64_t>(1) << n) - 1));
+}
+inline void consume(Bits& b, uint32_t n) {
+  b.buffer >>= n;
+  b.count -= n;
+}
+// n <= 32 bits, after a refill that holds them.
+inline uint32_t take(Bits& b, uint32_t n) {
+  uint32_t v = peek(b, n);
+  consume(b, n);
+  return v;
+}
+
+// No bits past the end of the data have been consumed.
+inline bool within_data(const Bits& b) { return static_cast<uint64_t>(b.overread) * 8 <= b.count; }
+
+// Whole bytes of the data not yet consumed (exact once the reader is aligned to a byte).
+uint64_t unread_bytes(const Bits& b);
+
+// The output: bytes go to ptr; base is the start of the history (of the whole output, or of
+// the window). stop is where a write must first ask for room, so that every write below it
+// stays within limit and leaves kSlack bytes of storage behind it. A Huffman block pauses at
+// the first symbol that starts at or past base + pause (streaming); a fixed output never grows.
+struct Output {
+  bn::vector<uint8_t>* vec;
+  uint8_t* base;
+  uint8_t* ptr;
+  uint8_t* stop;
+  uint64_t limit;  // bytes allowed from base on
+  uint64_t pause;
+  bool fixed;
+};
+
+void set_stop(Output& o);
+// Room for n more bytes: false when they would pass the limit or memory is refused.
+bool make_room(Output& o, uint64_t n);
+
+// A block's tables, and what the decoder reads them from.
+struct BlockTables {
+  uint32_t lit[kLiteralTableSize];
+  uint32_t dist[kDistanceTableSize];
+};
+
+enum class Status { kFailed, kEndOfBlock, kPaused };
+
+// The body of one Huffman-coded block, from its first symbol through its end-of-block symbol:
+// lit and dist are main tables of kLiteralTableBits and kDistanceTableBits bits; pairs tells
+// whether lit holds literal pairs.
+Status decode_block(Bits& bits, const uint32_t* lit, const uint32_t* dist, bool pairs, Output& o);
+
+// Where a stream stands between calls: before a block header, inside a stored block, inside a
+// Huffman block, or after the final block.
+enum class Mode : uint8_t { kBlockHeader, kStored, kHuffman, kEnd };
+
+struct Stream {
+  Bits bits;
+  Pieces pieces;
+  Mode mode;
+  bool final_block;
+  uint32_t stored_left;
+  const uint32_t* lit;
+  const uint32_t* dist;
+  bool pairs;  // lit holds literal pairs
+  BlockTables* tables;  // taken at the first dynamic block
+};
+
+void open_stream(Stream& s, const uint8_t* data, uint64_t size, Pieces* pieces);
+// Decodes blocks until the final one has ended (kEndOfBlock, the reader then aligned to a byte),
+// the output pauses, or the stream fails.
+Status run_blocks(Stream& s, Output& o);
+void release_stream(Stream& s);
+
+bool header_ok(const uint8_t* p);
+// The sum of the spans' lengths; false when it does not fit in 64 bits.
+bool span_bytes(const bn::vector<ByteSpan>& spans, uint64_t& total);
+
+}  // namespace inflate
+}  // namespace png
+}  // namespace bn
