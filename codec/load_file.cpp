@@ -1,4 +1,5 @@
 #include "codec/readers.h"
+#include "codec/refusal.h"
 #include "crt/vector.h"
 #include "runtime/bnfs.h"
 
@@ -9,6 +10,9 @@ namespace png {
 // pixels are decoded.
 bool load_file(const char* path, Image& image) {
   clear_image(image);
+#if !BN_FREESTANDING
+  clear_refusal();
+#endif
   if (path == nullptr) return false;
   BNFSFile* file = bnfs_fopen(path, "rb");
   if (file == nullptr) return false;
@@ -27,7 +31,11 @@ bool load_file(const char* path, Image& image) {
     // The file chooses this size: a refusal is a failed load, not a halt. Bytes a short read
     // leaves unwritten are never used, so the buffer needs no fill.
     const size_t n = static_cast<size_t>(size);
-    read_ok = buffer.try_resize_for_overwrite(n) && bnfs_fread(buffer.data(), 1, n, file) == n;
+    if (!buffer.try_resize_for_overwrite(n)) {
+      bnfs_fclose(file);
+      return BN_REFUSED_ALLOCATION(n);
+    }
+    read_ok = bnfs_fread(buffer.data(), 1, n, file) == n;
   }
   bool closed = bnfs_fclose(file) == 0;
   if (!read_ok || !closed) return false;
