@@ -28,9 +28,13 @@ struct Refusal {
 #if BN_FREESTANDING
 #define BN_REFUSED(reason, offset) (static_cast<void>(offset), false)
 #define BN_REFUSED_ALLOCATION(bytes) (static_cast<void>(bytes), false)
+#define BN_PLACE_REFUSAL(offset) static_cast<void>(offset)
 #else
 // Records the refusal unless one is already recorded for this load; always answers false.
 bool note_refusal(const char* reason, uint64_t offset, uint64_t bytes);
+// A site that passes on a refusal from a part that cannot see file positions (the Inflater
+// fed a chunk's payload) gives the position it knows: kept only when none was recorded.
+void place_refusal(uint64_t offset);
 // Starts a load's record: nothing refused yet, refusals to be charged to format.
 void begin_refusals(const char* format);
 // The load succeeded (or was never attempted): nothing to report.
@@ -39,6 +43,7 @@ void clear_refusal();
 #define BN_REFUSED(reason, offset) ::bn::png::note_refusal((reason), (offset), 0)
 #define BN_REFUSED_ALLOCATION(bytes) \
   ::bn::png::note_refusal("allocation refused", ::bn::png::kNoOffset, (bytes))
+#define BN_PLACE_REFUSAL(offset) ::bn::png::place_refusal(offset)
 #endif
 
 }  // namespace png

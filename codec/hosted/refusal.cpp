@@ -20,6 +20,10 @@ bool note_refusal(const char* reason, uint64_t offset, uint64_t bytes) {
   return false;
 }
 
+void place_refusal(uint64_t offset) {
+  if (g_refusal.reason != nullptr && g_refusal.offset == kNoOffset) g_refusal.offset = offset;
+}
+
 void begin_refusals(const char* format) {
   g_refusal = Refusal();
   g_format = format;
