@@ -26,9 +26,11 @@ struct Refusal {
 };
 
 #if BN_FREESTANDING
-#define BN_REFUSED(reason, offset) (static_cast<void>(offset), false)
-#define BN_REFUSED_ALLOCATION(bytes) (static_cast<void>(bytes), false)
-#define BN_PLACE_REFUSAL(offset) static_cast<void>(offset)
+// The position is not evaluated (sizeof's operand): a scan that only finds the byte to report
+// costs nothing here, and the names it uses still count as used.
+#define BN_REFUSED(reason, offset) (static_cast<void>(sizeof(offset)), false)
+#define BN_REFUSED_ALLOCATION(bytes) (static_cast<void>(sizeof(bytes)), false)
+#define BN_PLACE_REFUSAL(offset) static_cast<void>(sizeof(offset))
 #else
 // Records the refusal unless one is already recorded for this load; always answers false.
 bool note_refusal(const char* reason, uint64_t offset, uint64_t bytes);
