@@ -99,15 +99,12 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
 // Compressions 1 and 2 are run-length encodings of 8- and 4-bit rows; 4 and 5 embed a JPEG or
 // a PNG stream. None is decoded here.
 bool refuse_compression(uint32_t compression) {
-  const char* reason = "BMP: compression not supported";
   if (compression == kCompressionRle8 || compression == kCompressionRle4) {
-    reason = "BMP: run-length compression not supported";
-  } else if (compression == kCompressionJpeg) {
-    reason = "BMP: JPEG compression not supported";
-  } else if (compression == kCompressionPng) {
-    reason = "BMP: PNG compression not supported";
+    return BN_REFUSED("BMP: run-length compression not supported", kInfoCompressionAt);
   }
-  return BN_REFUSED(reason, kInfoCompressionAt);
+  if (compression == kCompressionJpeg) return BN_REFUSED("BMP: JPEG compression not supported", kInfoCompressionAt);
+  if (compression == kCompressionPng) return BN_REFUSED("BMP: PNG compression not supported", kInfoCompressionAt);
+  return BN_REFUSED("BMP: compression not supported", kInfoCompressionAt);
 }
 
 // The masks of compressions 3 and 6. A 40-byte header (or any under 52) keeps them right after
