@@ -150,7 +150,8 @@ bool load_tga_memory(const uint8_t* data, size_t size, Image& image) {
   bn::vector<uint32_t> map;
   TgaColourMap colour_map = {nullptr, h.map_first, 0};
   if (base_type == 1) {
-    if (!map.try_resize_for_overwrite(h.map_length)) return BN_REFUSED_ALLOCATION(static_cast<uint64_t>(h.map_length) * 4);
+    const uint64_t table_bytes = static_cast<uint64_t>(h.map_length) * sizeof(uint32_t);
+    if (!map.try_resize_for_overwrite(h.map_length)) return BN_REFUSED_ALLOCATION(table_bytes);
     convert_map(data + map_offset, h.map_entry_bits, h.map_length, map.data());
     colour_map.rgba = map.data();
     colour_map.length = h.map_length;
