@@ -11,6 +11,7 @@ namespace png {
 
 namespace {
 
+const uint32_t kFileHeaderSize = 14;
 const uint32_t kCoreHeaderSize = 12;
 const uint32_t kInfoHeaderSize = 40;
 const uint32_t kCompressionNone = 0;
@@ -24,7 +25,7 @@ const uint32_t kCompressionAlphaBitFields = 6;
 // Where the header fields sit: the file header's pixel data offset, then the core header's and
 // the information header's fields.
 const uint64_t kPixelOffsetAt = 10;
-const uint64_t kHeaderSizeAt = 14;
+const uint64_t kHeaderSizeAt = kFileHeaderSize;  // the second header starts with its size
 const uint64_t kWidthAt = 18;  // in both kinds
 const uint64_t kCoreHeightAt = 20;
 const uint64_t kCorePlanesAt = 22;
@@ -56,7 +57,7 @@ struct BmpHeader {
 uint64_t field_at(const BmpHeader& h, uint64_t core_at, uint64_t info_at) { return h.core ? core_at : info_at; }
 
 bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
-  if (size < 26) return BN_REFUSED("BMP: headers past the end", 0);
+  if (size < kFileHeaderSize + kCoreHeaderSize) return BN_REFUSED("BMP: headers past the end", 0);
   h.header_size = load_le32(data + kHeaderSizeAt);
   h.pixel_offset = load_le32(data + kPixelOffsetAt);
   h.core = h.header_size == kCoreHeaderSize;
@@ -75,7 +76,7 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
     // Every size from 40 up is an information header (40, 52, 56, 64, 108, 124, ...): the
     // fields used here sit at the same offsets in all of them.
     if (h.header_size < kInfoHeaderSize) return BN_REFUSED("BMP: header size not supported", kHeaderSizeAt);
-    if (!available(size, 0, 14 + static_cast<uint64_t>(h.header_size))) {
+    if (!available(size, 0, kFileHeaderSize + static_cast<uint64_t>(h.header_size))) {
       return BN_REFUSED("BMP: information header past the end", kHeaderSizeAt);
     }
     const int32_t width = static_cast<int32_t>(load_le32(data + kWidthAt));
@@ -118,7 +119,7 @@ bool read_masks(const uint8_t* data, size_t size, const BmpHeader& h, BmpMasks& 
   }
   const bool alpha_beside = h.header_size < 52 && h.compression == kCompressionAlphaBitFields;
   const bool alpha_inside = h.header_size >= 56;
-  const uint64_t end = (alpha_beside || alpha_inside) ? 70 : 66;
+  const uint64_t end = kMasksAt + ((alpha_beside || alpha_inside) ? 16 : 12);
   if (!available(size, 0, end)) return BN_REFUSED("BMP: masks past the end", kMasksAt);
   m.red = load_le32(data + kMasksAt);
   m.green = load_le32(data + kMasksAt + 4);
@@ -142,8 +143,8 @@ void apply_default_masks(uint32_t bits_per_pixel, BmpMasks& m) {
 }
 
 uint64_t palette_start(const BmpHeader& h) {
-  if (h.header_size == kCoreHeaderSize) return 26;
-  uint64_t start = 14 + static_cast<uint64_t>(h.header_size);
+  if (h.header_size == kCoreHeaderSize) return kFileHeaderSize + kCoreHeaderSize;
+  uint64_t start = kFileHeaderSize + static_cast<uint64_t>(h.header_size);
   // Only a header of exactly 40 bytes is followed by separate mask fields.
   if (h.header_size == kInfoHeaderSize && h.compression == kCompressionBitFields) start += 12;
   if (h.header_size == kInfoHeaderSize && h.compression == kCompressionAlphaBitFields) start += 16;
