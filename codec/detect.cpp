@@ -7,7 +7,7 @@ namespace png {
 
 const uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 const uint8_t kXcfMagic[9] = {'g', 'i', 'm', 'p', ' ', 'x', 'c', 'f', ' '};
-const uint8_t kTgaFooterText[17] = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
+const uint8_t kTgaFooterText[kTgaFooterTextSize] = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
                                     'N', '-', 'X', 'F', 'I', 'L', 'E', '.'};
 
 void clear_image(Image& image) {
@@ -17,10 +17,14 @@ void clear_image(Image& image) {
 }
 
 bool looks_like_tga(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < 18) return false;
+  if (data == nullptr || size < kTgaHeaderSize) return false;
   // A TGA 2.0 footer decides on its own: "TRUEVISION-XFILE." and a zero byte at the very end.
-  if (size >= 26 && bn_memcmp(data + size - 18, kTgaFooterText, 17) == 0 && data[size - 1] == 0) {
-    return true;
+  if (size >= kTgaFooterSize) {
+    const uint8_t* footer = data + size - kTgaFooterSize;
+    if (bn_memcmp(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize) == 0 &&
+        footer[kTgaFooterSize - 1] == 0) {
+      return true;
+    }
   }
   const uint32_t id_length = data[0];
   const uint32_t map_type = data[1];
@@ -47,7 +51,7 @@ bool looks_like_tga(const uint8_t* data, size_t size) {
   if (base_type == 2 && !(depth == 15 || depth == 16 || depth == 24 || depth == 32)) return false;
   if (base_type == 3 && !(depth == 8 || depth == 16)) return false;
 
-  uint64_t header = 18 + static_cast<uint64_t>(id_length);
+  uint64_t header = kTgaHeaderSize + static_cast<uint64_t>(id_length);
   if (map_type == 1) header += static_cast<uint64_t>((entry_bits + 7) / 8) * map_length;
   // At least one byte of pixel data must follow the colour map.
   return header < size;

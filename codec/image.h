@@ -28,7 +28,15 @@ enum ImageFormat : int {
 
 extern const uint8_t kSignature[8];      // 89 50 4E 47 0D 0A 1A 0A
 extern const uint8_t kXcfMagic[9];       // "gimp xcf "
-extern const uint8_t kTgaFooterText[17]; // "TRUEVISION-XFILE."
+
+// TGA layout shared by the format test, the reader and the writer: an 18-byte header first, and
+// in a TGA 2.0 file a 26-byte footer last: extension area offset (u32), developer directory
+// offset (u32), kTgaFooterText, a zero byte.
+constexpr uint32_t kTgaHeaderSize = 18;
+constexpr uint32_t kTgaFooterSize = 26;
+constexpr uint32_t kTgaFooterTextAt = 8;  // from the start of the footer
+constexpr uint32_t kTgaFooterTextSize = 17;
+extern const uint8_t kTgaFooterText[kTgaFooterTextSize];  // "TRUEVISION-XFILE."
 
 int detect_format(const uint8_t* data, size_t size);
 

@@ -2,6 +2,7 @@
 
 #include "codec/bytes.h"
 #include "codec/readers.h"
+#include "codec/refusal.h"
 #include "crt/string.h"
 #include "crt/vector.h"
 
@@ -10,11 +11,35 @@ namespace png {
 
 namespace {
 
+const uint32_t kFileHeaderSize = 14;
 const uint32_t kCoreHeaderSize = 12;
 const uint32_t kInfoHeaderSize = 40;
 const uint32_t kCompressionNone = 0;
+const uint32_t kCompressionRle8 = 1;
+const uint32_t kCompressionRle4 = 2;
 const uint32_t kCompressionBitFields = 3;
+const uint32_t kCompressionJpeg = 4;
+const uint32_t kCompressionPng = 5;
 const uint32_t kCompressionAlphaBitFields = 6;
+
+// Where the header fields sit: the file header's pixel data offset, then the core header's and
+// the information header's fields.
+const uint64_t kPixelOffsetAt = 10;
+const uint64_t kHeaderSizeAt = kFileHeaderSize;  // the second header starts with its size
+const uint64_t kWidthAt = 18;  // in both kinds
+const uint64_t kCoreHeightAt = 20;
+const uint64_t kCorePlanesAt = 22;
+const uint64_t kCoreBitsAt = 24;
+const uint64_t kInfoHeightAt = 22;
+const uint64_t kInfoPlanesAt = 26;
+const uint64_t kInfoBitsAt = 28;
+const uint64_t kInfoCompressionAt = 30;
+const uint64_t kInfoColoursUsedAt = 46;
+const uint64_t kMasksAt = 54;  // red, green, blue, alpha: 4 bytes each
+
+// Rules checked for both header kinds.
+const char kZeroWidth[] = "BMP: zero or negative width";
+const char kZeroHeight[] = "BMP: zero height";
 
 struct BmpHeader {
   uint32_t header_size;
@@ -22,44 +47,65 @@ struct BmpHeader {
   uint32_t width;
   uint64_t rows;
   bool top_down;
+  bool core;  // the OS/2 core header: its fields sit elsewhere
   uint32_t planes;
   uint32_t bits_per_pixel;
   uint32_t compression;
   uint32_t colours_used;
 };
 
+uint64_t field_at(const BmpHeader& h, uint64_t core_at, uint64_t info_at) { return h.core ? core_at : info_at; }
+
 bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
-  if (size < 26) return false;
-  h.header_size = load_le32(data + 14);
-  h.pixel_offset = load_le32(data + 10);
-  if (h.header_size == kCoreHeaderSize) {
+  if (size < kFileHeaderSize + kCoreHeaderSize) return BN_REFUSED("BMP: headers past the end", 0);
+  h.header_size = load_le32(data + kHeaderSizeAt);
+  h.pixel_offset = load_le32(data + kPixelOffsetAt);
+  h.core = h.header_size == kCoreHeaderSize;
+  if (h.core) {
     // OS/2 1.x core header: unsigned 16-bit sizes, always bottom to top, never compressed.
-    h.width = load_le16(data + 18);
-    h.rows = load_le16(data + 20);
+    h.width = load_le16(data + kWidthAt);
+    h.rows = load_le16(data + kCoreHeightAt);
     h.top_down = false;
-    h.planes = load_le16(data + 22);
-    h.bits_per_pixel = load_le16(data + 24);
+    h.planes = load_le16(data + kCorePlanesAt);
+    h.bits_per_pixel = load_le16(data + kCoreBitsAt);
     h.compression = kCompressionNone;
     h.colours_used = 0;
+    if (h.width == 0) return BN_REFUSED(kZeroWidth, kWidthAt);
+    if (h.rows == 0) return BN_REFUSED(kZeroHeight, kCoreHeightAt);
   } else {
     // Every size from 40 up is an information header (40, 52, 56, 64, 108, 124, ...): the
     // fields used here sit at the same offsets in all of them.
-    if (h.header_size < kInfoHeaderSize) return false;
-    if (!available(size, 0, 14 + static_cast<uint64_t>(h.header_size))) return false;
-    const int32_t width = static_cast<int32_t>(load_le32(data + 18));
-    const int32_t height = static_cast<int32_t>(load_le32(data + 22));
-    if (width <= 0 || height == 0) return false;
+    if (h.header_size < kInfoHeaderSize) return BN_REFUSED("BMP: header size not supported", kHeaderSizeAt);
+    if (!available(size, 0, kFileHeaderSize + static_cast<uint64_t>(h.header_size))) {
+      return BN_REFUSED("BMP: information header past the end", kHeaderSizeAt);
+    }
+    const int32_t width = static_cast<int32_t>(load_le32(data + kWidthAt));
+    const int32_t height = static_cast<int32_t>(load_le32(data + kInfoHeightAt));
+    if (width <= 0) return BN_REFUSED(kZeroWidth, kWidthAt);
+    if (height == 0) return BN_REFUSED(kZeroHeight, kInfoHeightAt);
     h.width = static_cast<uint32_t>(width);
     // A negative height stores rows top to bottom; -2^31 has no positive int32, so negate in 64 bits.
     h.top_down = height < 0;
     h.rows = height < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(height)) : static_cast<uint64_t>(height);
-    h.planes = load_le16(data + 26);
-    h.bits_per_pixel = load_le16(data + 28);
-    h.compression = load_le32(data + 30);
-    h.colours_used = load_le32(data + 46);
+    h.planes = load_le16(data + kInfoPlanesAt);
+    h.bits_per_pixel = load_le16(data + kInfoBitsAt);
+    h.compression = load_le32(data + kInfoCompressionAt);
+    h.colours_used = load_le32(data + kInfoColoursUsedAt);
   }
-  if (h.planes != 1 || h.width == 0 || h.rows == 0) return false;
-  return h.pixel_offset < size;
+  if (h.planes != 1) return BN_REFUSED("BMP: plane count not supported", field_at(h, kCorePlanesAt, kInfoPlanesAt));
+  if (h.pixel_offset >= size) return BN_REFUSED("BMP: pixel data offset past the end", kPixelOffsetAt);
+  return true;
+}
+
+// Compressions 1 and 2 are run-length encodings of 8- and 4-bit rows; 4 and 5 embed a JPEG or
+// a PNG stream. None is decoded here.
+bool refuse_compression(uint32_t compression) {
+  if (compression == kCompressionRle8 || compression == kCompressionRle4) {
+    return BN_REFUSED("BMP: run-length compression not supported", kInfoCompressionAt);
+  }
+  if (compression == kCompressionJpeg) return BN_REFUSED("BMP: JPEG compression not supported", kInfoCompressionAt);
+  if (compression == kCompressionPng) return BN_REFUSED("BMP: PNG compression not supported", kInfoCompressionAt);
+  return BN_REFUSED("BMP: compression not supported", kInfoCompressionAt);
 }
 
 // The masks of compressions 3 and 6. A 40-byte header (or any under 52) keeps them right after
@@ -68,15 +114,17 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
 bool read_masks(const uint8_t* data, size_t size, const BmpHeader& h, BmpMasks& m) {
   m = BmpMasks{0, 0, 0, 0};
   if (h.compression == kCompressionNone) return true;
-  if (h.compression != kCompressionBitFields && h.compression != kCompressionAlphaBitFields) return false;
+  if (h.compression != kCompressionBitFields && h.compression != kCompressionAlphaBitFields) {
+    return refuse_compression(h.compression);
+  }
   const bool alpha_beside = h.header_size < 52 && h.compression == kCompressionAlphaBitFields;
   const bool alpha_inside = h.header_size >= 56;
-  const uint64_t end = (alpha_beside || alpha_inside) ? 70 : 66;
-  if (!available(size, 0, end)) return false;
-  m.red = load_le32(data + 54);
-  m.green = load_le32(data + 58);
-  m.blue = load_le32(data + 62);
-  if (alpha_beside || alpha_inside) m.alpha = load_le32(data + 66);
+  const uint64_t end = kMasksAt + ((alpha_beside || alpha_inside) ? 16 : 12);
+  if (!available(size, 0, end)) return BN_REFUSED("BMP: masks past the end", kMasksAt);
+  m.red = load_le32(data + kMasksAt);
+  m.green = load_le32(data + kMasksAt + 4);
+  m.blue = load_le32(data + kMasksAt + 8);
+  if (alpha_beside || alpha_inside) m.alpha = load_le32(data + kMasksAt + 12);
   return true;
 }
 
@@ -95,8 +143,8 @@ void apply_default_masks(uint32_t bits_per_pixel, BmpMasks& m) {
 }
 
 uint64_t palette_start(const BmpHeader& h) {
-  if (h.header_size == kCoreHeaderSize) return 26;
-  uint64_t start = 14 + static_cast<uint64_t>(h.header_size);
+  if (h.header_size == kCoreHeaderSize) return kFileHeaderSize + kCoreHeaderSize;
+  uint64_t start = kFileHeaderSize + static_cast<uint64_t>(h.header_size);
   // Only a header of exactly 40 bytes is followed by separate mask fields.
   if (h.header_size == kInfoHeaderSize && h.compression == kCompressionBitFields) start += 12;
   if (h.header_size == kInfoHeaderSize && h.compression == kCompressionAlphaBitFields) start += 16;
@@ -109,7 +157,7 @@ bool read_palette(const uint8_t* data, size_t size, const BmpHeader& h, BmpPalet
   const uint64_t start = palette_start(h);
   const uint64_t entry = h.header_size == kCoreHeaderSize ? 3 : 4;
   const uint64_t count = h.colours_used != 0 ? h.colours_used : static_cast<uint64_t>(1) << h.bits_per_pixel;
-  if (start > size || count * entry > size - start) return false;
+  if (start > size || count * entry > size - start) return BN_REFUSED("BMP: palette past the end", start);
   bn_memset(palette.rgba, 0, sizeof(palette.rgba));
   palette.count = count;
   const uint64_t used = count < 256 ? count : 256;
@@ -134,7 +182,7 @@ void make_opaque(uint8_t* pixels, uint64_t count) {
 
 bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
   if (data == nullptr) return false;
-  BmpHeader h;
+  BmpHeader h = {};  // zeroed: the compiler cannot see that every refusal answers false
   if (!read_header(data, size, h)) return false;
   BmpMasks masks;
   if (!read_masks(data, size, h, masks)) return false;
@@ -142,17 +190,21 @@ bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
   BmpPalette palette;
   palette.count = 0;
   if (h.bits_per_pixel <= 8 && !read_palette(data, size, h, palette)) return false;
-  if (!supported_depth(h.bits_per_pixel)) return false;
+  if (!supported_depth(h.bits_per_pixel)) {
+    return BN_REFUSED("BMP: bit count not supported", field_at(h, kCoreBitsAt, kInfoBitsAt));
+  }
 
   const uint64_t stride = (static_cast<uint64_t>(h.bits_per_pixel) * h.width + 31) / 32 * 4;
   const uint64_t room = size - h.pixel_offset;
-  if (stride > room / h.rows) return false;  // stride x rows > room, without the product
-  if (!pixel_count_ok(h.width, h.rows)) return false;
+  // stride x rows > room, without the product
+  if (stride > room / h.rows) return BN_REFUSED("BMP: pixel data past the end", h.pixel_offset);
+  if (!pixel_count_ok(h.width, h.rows)) return BN_REFUSED("BMP: image too large", kWidthAt);
 
   // The row data is known to be present; only now is the output sized.
   const uint64_t out_stride = static_cast<uint64_t>(h.width) * 4;
+  const uint64_t out_bytes = out_stride * h.rows;
   bn::vector<uint8_t> out;
-  if (!out.try_resize_for_overwrite(static_cast<size_t>(out_stride * h.rows))) return false;
+  if (!out.try_resize_for_overwrite(static_cast<size_t>(out_bytes))) return BN_REFUSED_ALLOCATION(out_bytes);
 
   const BmpMaskedRows masked(masks, h.bits_per_pixel);
   uint32_t alpha_or = 0;
@@ -168,7 +220,10 @@ bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
       case 24: bmp_row_bgr24(src, h.width, dst); break;
       default: alpha_or |= masked.convert(src, h.width, dst); break;
     }
-    if (!ok) return false;
+    if (!ok) {
+      const uint64_t at = bmp_index_outside(src, h.width, h.bits_per_pixel, palette);
+      return BN_REFUSED("BMP: colour index outside the palette", h.pixel_offset + stored * stride + at);
+    }
   }
   if (h.bits_per_pixel == 32 && masks.alpha != 0 && alpha_or == 0) {
     make_opaque(out.data(), static_cast<uint64_t>(h.width) * h.rows);

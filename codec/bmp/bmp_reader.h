@@ -33,6 +33,10 @@ bool bmp_row_indexed1(const uint8_t* src, uint32_t width, const BmpPalette& pale
 bool bmp_row_indexed4(const uint8_t* src, uint32_t width, const BmpPalette& palette, uint8_t* out);
 bool bmp_row_indexed8(const uint8_t* src, uint32_t width, const BmpPalette& palette, uint8_t* out);
 
+// Where in a row the first index beyond the palette lies, as a byte of the row; called after an
+// indexed row converter failed, to say where.
+uint64_t bmp_index_outside(const uint8_t* src, uint32_t width, uint32_t bits_per_pixel, const BmpPalette& palette);
+
 // 24 bits: blue, green, red; opaque.
 void bmp_row_bgr24(const uint8_t* src, uint32_t width, uint8_t* out);
 

@@ -69,6 +69,18 @@ bool bmp_row_indexed8(const uint8_t* src, uint32_t width, const BmpPalette& pale
   return worst < palette.count;
 }
 
+uint64_t bmp_index_outside(const uint8_t* src, uint32_t width, uint32_t bits_per_pixel, const BmpPalette& palette) {
+  for (uint32_t x = 0; x < width; x++) {
+    const uint64_t bit = static_cast<uint64_t>(x) * bits_per_pixel;
+    const uint32_t byte = src[bit / 8];
+    // Pixels fill a byte from its most significant bit down.
+    const uint32_t shift = 8 - bits_per_pixel - static_cast<uint32_t>(bit % 8);
+    const uint32_t index = (byte >> shift) & ((1u << bits_per_pixel) - 1);
+    if (index >= palette.count) return bit / 8;
+  }
+  return 0;
+}
+
 void bmp_row_bgr24(const uint8_t* src, uint32_t width, uint8_t* out) { bgr24_to_rgba8(src, width, out); }
 
 BmpMaskedRows::BmpMaskedRows(const BmpMasks& masks, uint32_t bits_per_pixel)

@@ -112,7 +112,19 @@ TgaPixelWriter::TgaPixelWriter(uint8_t* out, uint32_t width, uint32_t height, ui
       convert_(convert),
       map_(map),
       next_(0),
-      total_(static_cast<uint64_t>(width) * height) {}
+      total_(static_cast<uint64_t>(width) * height),
+      refused_(nullptr) {}
+
+// The first of count stored values whose colour-map index lies outside the map; the converters
+// only say that one does.
+const uint8_t* TgaPixelWriter::find_refused(const uint8_t* src, uint32_t count) const {
+  for (uint32_t x = 0; x < count; x++) {
+    const uint8_t* value = src + static_cast<size_t>(x) * bytes_per_pixel_;
+    const uint32_t stored = bytes_per_pixel_ == 1 ? value[0] : load_le16(value);
+    if (stored - map_.first >= map_.length) return value;  // below first wraps to a huge value
+  }
+  return src;
+}
 
 // Output address of the leftmost of run pixels that start at stored pixel n and stay in its
 // stored row; mirrored rows put the run's last stored pixel leftmost.
@@ -130,7 +142,10 @@ bool TgaPixelWriter::put_values(const uint8_t* src, uint64_t count) {
     const uint32_t column = static_cast<uint32_t>(next_ % width_);
     const uint32_t run = count < width_ - column ? static_cast<uint32_t>(count) : width_ - column;
     uint8_t* dst = place(next_, run);
-    if (!convert_(src, run, map_, dst)) return false;
+    if (!convert_(src, run, map_, dst)) {
+      refused_ = find_refused(src, run);
+      return false;
+    }
     if (right_to_left_) reverse_pixels(dst, run);
     src += static_cast<size_t>(run) * bytes_per_pixel_;
     next_ += run;
@@ -142,7 +157,10 @@ bool TgaPixelWriter::put_values(const uint8_t* src, uint64_t count) {
 bool TgaPixelWriter::put_run(const uint8_t* src, uint64_t count) {
   if (count > remaining()) return false;
   uint32_t rgba;
-  if (!convert_(src, 1, map_, reinterpret_cast<uint8_t*>(&rgba))) return false;
+  if (!convert_(src, 1, map_, reinterpret_cast<uint8_t*>(&rgba))) {
+    refused_ = src;
+    return false;
+  }
   while (count > 0) {
     const uint32_t column = static_cast<uint32_t>(next_ % width_);
     const uint32_t run = count < width_ - column ? static_cast<uint32_t>(count) : width_ - column;

@@ -41,9 +41,12 @@ class TgaPixelWriter {
   bool put_run(const uint8_t* src, uint64_t count);
 
   uint64_t remaining() const { return total_ - next_; }
+  // After an index out of range: the stored value that holds it (null before any).
+  const uint8_t* refused_value() const { return refused_; }
 
  private:
   uint8_t* place(uint64_t n, uint32_t run) const;
+  const uint8_t* find_refused(const uint8_t* src, uint32_t count) const;
 
   uint8_t* out_;
   uint32_t width_;
@@ -55,6 +58,7 @@ class TgaPixelWriter {
   TgaColourMap map_;
   uint64_t next_;
   uint64_t total_;
+  const uint8_t* refused_;
 };
 
 }  // namespace png

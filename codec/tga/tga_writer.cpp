@@ -9,10 +9,12 @@ namespace bn {
 namespace png {
 namespace {
 
-const uint8_t kTgaFooter[26] = {0, 0, 0, 0,  // extension area offset: none
-                                0, 0, 0, 0,  // developer directory offset: none
-                                'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N', '-',
-                                'X', 'F', 'I', 'L', 'E', '.', 0};
+// No extension area and no developer directory (both offsets 0), then the footer text and its
+// zero byte.
+void make_footer(uint8_t (&footer)[kTgaFooterSize]) {
+  bn_memset(footer, 0, sizeof(footer));
+  bn_memcpy(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize);
+}
 
 }  // namespace
 
@@ -23,27 +25,29 @@ bool save_tga_rgba8_file_impl(const char* path, const uint8_t* rgba, int width, 
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
   if (width > 0xFFFF || height > 0xFFFF) return false;
   const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
-  if (18 + row_bytes * static_cast<uint64_t>(height) + sizeof(kTgaFooter) > 0xFFFFFFFFull) return false;
+  if (kTgaHeaderSize + row_bytes * static_cast<uint64_t>(height) + kTgaFooterSize > 0xFFFFFFFFull) return false;
   bn::vector<uint8_t> row;
   if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return false;
   BNFSFile* file = bnfs_fopen(path, "wb");
   if (file == nullptr) return false;
 
-  uint8_t header[18];
+  uint8_t header[kTgaHeaderSize];
   bn_memset(header, 0, sizeof(header));
   header[2] = 2;  // uncompressed true colour
   store_le16(header + 12, static_cast<uint16_t>(width));
   store_le16(header + 14, static_cast<uint16_t>(height));
   header[16] = 32;
   header[17] = 0x28;  // 8 alpha bits; bit 5: top row first
-  bool ok = bnfs_fwrite(header, 1, 18, file) == 18;
+  bool ok = bnfs_fwrite(header, 1, sizeof(header), file) == sizeof(header);
   for (int y = 0; ok && y < height; y++) {
     const uint8_t* src = rgba + static_cast<size_t>(y) * row_bytes;
     uint8_t* dst = row.data();
     swap_red_blue32(src, row_bytes / 4, dst);
     ok = bnfs_fwrite(dst, 1, row_bytes, file) == row_bytes;
   }
-  if (ok) ok = bnfs_fwrite(kTgaFooter, 1, sizeof(kTgaFooter), file) == sizeof(kTgaFooter);
+  uint8_t footer[kTgaFooterSize];
+  make_footer(footer);
+  if (ok) ok = bnfs_fwrite(footer, 1, sizeof(footer), file) == sizeof(footer);
   bool closed = bnfs_fclose(file) == 0;
   return ok && closed;
 }
