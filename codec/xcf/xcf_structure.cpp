@@ -43,6 +43,8 @@ uint32_t opacity_from_float(uint32_t bits) {
 }
 
 #if !BN_FREESTANDING
+constexpr char kRecordPastEnd[] = "XCF: layer record past the end";
+
 // Why a precision code other than the 8-bit ones is refused. Version 4 numbers the sample kinds
 // 0 to 4 (8-bit, 16-bit, 32-bit, half, float); versions 5 and 6 give each kind a hundred (half
 // 400, float 500), later versions too (half 500, float 600, double 700), the linear and the
@@ -166,7 +168,6 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
 
 bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
                      XcfLayerInfo& layer, uint64_t& record_end) {
-  static const char* const kRecordPastEnd = "XCF: layer record past the end";
   uint64_t pos = offset;
   if (!available(size, pos, 4)) return BN_REFUSED(kRecordPastEnd, pos);
   layer.width = load_be32(data + pos);
