@@ -66,8 +66,8 @@ void expect_refused(const Bytes& bytes, const char* reason, uint64_t at) {
 TEST_F(XcfRefusal, EachRuleNamesItsReasonAndByte) {
   auto at = [](uint64_t v) { return [v](const File&, const Bytes&) { return v; }; };
   auto record = [](uint64_t plus) { return [plus](const File& f, const Bytes&) { return f.places[0].record + plus; }; };
-  auto hierarchy = [](uint64_t plus) {
-    return [plus](const File& f, const Bytes&) { return f.places[0].hierarchy + plus; };
+  auto hierarchy = [](int64_t plus) {  // fields before the hierarchy too
+    return [plus](const File& f, const Bytes&) { return uint64_t(int64_t(f.places[0].hierarchy) + plus); };
   };
   auto tile_table = [](uint64_t plus) {
     return [plus](const File& f, const Bytes&) { return f.places[0].tile_offsets + plus; };
