@@ -185,6 +185,22 @@ TEST_F(XcfRefusal, PrecisionsNameTheirSampleKind) {
   }
 }
 
+TEST_F(XcfRefusal, GimpFilesOfWiderSamples) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } rows[] = {
+      {"rgb-u16.xcf", "XCF: precision 16-bit not supported"},  // v012, precision 250
+      {"rgb-float.xcf", "XCF: precision float not supported"},  // v012, precision 600
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const auto bytes = bntest::read_file(bntest::data_dir() + "/xcf/" + row.file);
+    ASSERT_TRUE(bytes.has_value());
+    expect_refused(*bytes, row.reason, 26);
+  }
+}
+
 TEST_F(XcfRefusal, ZlibTiles) {
   if (zlib_compress({1}).empty()) GTEST_SKIP() << "zlib is not linked";
   File f = small_file(2);
