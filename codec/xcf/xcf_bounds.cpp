@@ -26,6 +26,11 @@ namespace {
 // (opcode and value, up to 127 pixels) or one long run (opcode, 16-bit count, value).
 uint64_t rle_channel_min_bytes(uint64_t n) { return n <= 127 ? 2 : 4; }
 
+#if !BN_FREESTANDING
+// A budget that runs out: the layers would make the reader read more than the file backs.
+constexpr char kOverBudget[] = "XCF: layer data exceeds what the file can hold";
+#endif
+
 // The zlib frame around the deflate data: a 2-byte header and the 4-byte Adler-32.
 const uint64_t kZlibFrameBytes = 6;
 
@@ -56,25 +61,35 @@ bool tile_backed(const uint8_t* data, size_t size, uint32_t compression, const T
   const uint64_t bytes = t.pixels * t.bpp;
   const uint64_t span = t.span_end - t.o;
   switch (compression) {
-    case 0: return available(size, t.o, bytes) && budget.take(bytes);  // read at full size
+    case 0:  // read at full size
+      if (!available(size, t.o, bytes)) return BN_REFUSED(kXcfTileDataPastEnd, t.o);
+      return budget.take(bytes) || BN_REFUSED(kOverBudget, t.o);
     case 1: {
+      // Fewer bytes than the least the channels need: the decoder would run out inside them.
       const uint64_t least = t.bpp * rle_channel_min_bytes(t.pixels);
-      return span >= least && budget.take(least);
+      if (span < least) return BN_REFUSED(kXcfRleCutShort, t.o);
+      return budget.take(least) || BN_REFUSED(kOverBudget, t.o);
     }
     case 2: {
       if (!t.last) {
-        // The stream fills its span exactly, frame included.
-        return span >= kZlibFrameBytes && deflate_max_output(span - kZlibFrameBytes) >= bytes && budget.take(span);
+        // The stream fills its span exactly, frame included: a span that cannot inflate to the
+        // tile's size is a stream of the wrong size.
+        if (span < kZlibFrameBytes || deflate_max_output(span - kZlibFrameBytes) < bytes)
+          return BN_REFUSED(kXcfZlibWrongSize, t.o);
+        return budget.take(span) || BN_REFUSED(kOverBudget, t.o);
       }
       // The last stream of a level has nothing after it in the table to end it: it is found by
       // decoding, here within what the budget still allows. The decoder stops where it ends too.
       const uint64_t room = span < budget.left ? span : budget.left;
       size_t stream_length = 0;
-      if (!Inflater::inflate_zlib_prefix(data + t.o, static_cast<size_t>(room), scratch, bytes, stream_length))
-        return false;
-      return scratch.size() == bytes && budget.take(stream_length);
+      if (!Inflater::inflate_zlib_prefix(data + t.o, static_cast<size_t>(room), scratch, bytes, stream_length)) {
+        BN_PLACE_REFUSAL(t.o);  // the Inflater's own reason, at the stream
+        return BN_REFUSED(kXcfZlibDamaged, t.o);
+      }
+      if (scratch.size() != bytes) return BN_REFUSED(kXcfZlibWrongSize, t.o);
+      return budget.take(stream_length) || BN_REFUSED(kOverBudget, t.o);
     }
-    default: return false;  // the decoder knows no other compression
+    default: return BN_REFUSED(kXcfCompressionUnsupported, t.o);  // the decoder knows no other
   }
 }
 
@@ -83,18 +98,21 @@ bool painted_layer_backed(const uint8_t* data, size_t size, const XcfImageInfo& 
                           Budget& budget, bn::vector<uint8_t>& scratch) {
   XcfLevel level;
   if (!xcf_parse_level(data, size, info, layer, level)) return false;
-  if (!pixel_count_ok(layer.width, layer.height)) return false;
+  if (!pixel_count_ok(layer.width, layer.height)) return BN_REFUSED(kXcfLayerTooLarge, kNoOffset);
   const uint32_t ps = info.pointer_size;
   // The hierarchy's fields and first level offset, the level's size and its table.
-  if (!budget.take(12 + ps) || !budget.take(8 + (level.table_end - level.table))) return false;
+  if (!budget.take(12 + ps) || !budget.take(8 + (level.table_end - level.table)))
+    return BN_REFUSED(kOverBudget, layer.hierarchy);
   const uint64_t count = level.tiles_x * level.tiles_y;
   uint64_t pos = level.table;
   uint64_t o = 0;
   if (!xcf_take_pointer(data, size, pos, ps, o)) return false;
   for (uint64_t i = 0; i < count; i++) {
+    const uint64_t field = pos - ps;  // where o is stored
     uint64_t next = 0;  // the terminator after the last tile
-    if (!xcf_take_pointer(data, size, pos, ps, next)) return false;
-    if (o == 0 || o >= size) return false;
+    if (!xcf_take_pointer(data, size, pos, ps, next)) return false;  // xcf_parse_level saw the table
+    if (o == 0) return BN_REFUSED(kXcfTileOffsetZero, field);
+    if (o >= size) return BN_REFUSED(kXcfTileOffsetPastEnd, field);
     const uint64_t x0 = (i % level.tiles_x) * kXcfTileSize;
     const uint64_t y0 = (i / level.tiles_x) * kXcfTileSize;
     const uint64_t tw = layer.width - x0 < kXcfTileSize ? layer.width - x0 : kXcfTileSize;
@@ -116,9 +134,12 @@ bool xcf_layers_backed(const uint8_t* data, size_t size, const XcfImageInfo& inf
     XcfLayerInfo layer;
     uint64_t record_end = 0;
     if (!xcf_parse_layer(data, size, info, offsets[i], layer, record_end)) return false;
-    if (!budget.take(record_end - offsets[i])) return false;
+    if (!budget.take(record_end - offsets[i])) return BN_REFUSED(kOverBudget, offsets[i]);
     if (!layer.visible || layer.opacity == 0) continue;  // parsed, never decoded
-    if (!painted_layer_backed(data, size, info, layer, budget, scratch)) return false;
+    if (!painted_layer_backed(data, size, info, layer, budget, scratch)) {
+      BN_PLACE_REFUSAL(offsets[i]);  // a rule about the layer record (its type, its size)
+      return false;
+    }
   }
   return true;
 }

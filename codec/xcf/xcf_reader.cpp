@@ -2,6 +2,7 @@
 #include "codec/backing.h"
 #include "codec/bytes.h"
 #include "codec/readers.h"
+#include "codec/refusal.h"
 #include "codec/xcf/xcf_structure.h"
 #include "crt/string.h"
 
@@ -13,10 +14,11 @@ namespace {
 bool read_layer_offsets(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t pos,
                         bn::vector<uint64_t>& offsets) {
   for (;;) {
+    const uint64_t field = pos;
     uint64_t o = 0;
-    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o)) return false;
-    if (o == 0) return !offsets.empty();
-    if (o >= size) return false;
+    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o)) return BN_REFUSED("XCF: layer list past the end", field);
+    if (o == 0) return !offsets.empty() || BN_REFUSED("XCF: no layers", field);
+    if (o >= size) return BN_REFUSED("XCF: layer offset past the end", field);
     offsets.push_back(o);
   }
 }
@@ -45,7 +47,7 @@ bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
   if (!xcf_parse_header(data, size, info, pos)) return false;
   bn::vector<uint64_t> offsets;
   if (!read_layer_offsets(data, size, info, pos, offsets)) return false;
-  if (!pixel_count_ok(info.width, info.height)) return false;
+  if (!pixel_count_ok(info.width, info.height)) return BN_REFUSED("XCF: canvas too large", 14);
 
   // Before the canvas is sized: every layer must be able to paint it, at a cost the file backs.
   if (!xcf_layers_backed(data, size, info, offsets)) return false;
@@ -57,7 +59,7 @@ bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
 
   // A refusal of the canvas by the host is a failed load.
   bn::vector<uint8_t> canvas;
-  if (!canvas.try_resize_for_overwrite(static_cast<size_t>(canvas_bytes))) return false;
+  if (!canvas.try_resize_for_overwrite(static_cast<size_t>(canvas_bytes))) return BN_REFUSED_ALLOCATION(canvas_bytes);
   bn_memset(canvas.data(), 0, static_cast<size_t>(canvas_bytes));  // transparent black
 
   // The first layer of the list is the top one, so the list is composed from its end. Each

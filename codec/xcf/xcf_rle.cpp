@@ -41,6 +41,12 @@ inline void copy_plane(uint8_t* dst, const uint8_t* src, uint32_t n, size_t src_
 
 }  // namespace
 
+#if !BN_FREESTANDING
+// Refusals here see only the tile's bytes; the caller places them at the tile's offset.
+constexpr char kRunPastChannel[] = "XCF: RLE run past the channel";
+constexpr char kEmptyRun[] = "XCF: RLE run of zero length";
+#endif
+
 bool xcf_decode_rle_planes(const uint8_t* src, size_t len, uint32_t pixel_count, uint32_t bpp, uint8_t* planes,
                            size_t plane_stride) {
   size_t p = 0;  // one read position through all channels
@@ -48,30 +54,35 @@ bool xcf_decode_rle_planes(const uint8_t* src, size_t len, uint32_t pixel_count,
     uint8_t* plane = planes + ch * plane_stride;
     uint32_t done = 0;
     while (done < pixel_count) {
-      if (p >= len) return false;  // the data ended inside the channel
+      if (p >= len) return BN_REFUSED(kXcfRleCutShort, kNoOffset);  // the data ended inside the channel
       const uint32_t b = src[p];
       const uint32_t remaining = pixel_count - done;
       uint32_t n;
       if (b <= 126) {
         n = b + 1;
-        if (!available(len, p + 1, 1) || n > remaining) return false;
+        if (!available(len, p + 1, 1)) return BN_REFUSED(kXcfRleCutShort, kNoOffset);
+        if (n > remaining) return BN_REFUSED(kRunPastChannel, kNoOffset);
         fill_plane(plane + done, n, src[p + 1]);
         p += 2;
       } else if (b == 127) {
-        if (!available(len, p + 1, 3)) return false;
+        if (!available(len, p + 1, 3)) return BN_REFUSED(kXcfRleCutShort, kNoOffset);
         n = load_be16(src + p + 1);
-        if (n == 0 || n > remaining) return false;
+        if (n == 0) return BN_REFUSED(kEmptyRun, kNoOffset);
+        if (n > remaining) return BN_REFUSED(kRunPastChannel, kNoOffset);
         fill_plane(plane + done, n, src[p + 3]);
         p += 4;
       } else if (b == 128) {
-        if (!available(len, p + 1, 2)) return false;
+        if (!available(len, p + 1, 2)) return BN_REFUSED(kXcfRleCutShort, kNoOffset);
         n = load_be16(src + p + 1);
-        if (n == 0 || n > remaining || !available(len, p + 3, n)) return false;
+        if (n == 0) return BN_REFUSED(kEmptyRun, kNoOffset);
+        if (n > remaining) return BN_REFUSED(kRunPastChannel, kNoOffset);
+        if (!available(len, p + 3, n)) return BN_REFUSED(kXcfRleCutShort, kNoOffset);
         copy_plane(plane + done, src + p + 3, n, len - (p + 3));
         p += 3 + n;
       } else {
         n = 256 - b;
-        if (n > remaining || !available(len, p + 1, n)) return false;
+        if (n > remaining) return BN_REFUSED(kRunPastChannel, kNoOffset);
+        if (!available(len, p + 1, n)) return BN_REFUSED(kXcfRleCutShort, kNoOffset);
         copy_plane(plane + done, src + p + 1, n, len - (p + 1));
         p += 1 + n;
       }
@@ -87,8 +98,8 @@ bool xcf_decode_rle_tile(const uint8_t* src, size_t len, uint32_t pixel_count, u
   const uint64_t total = static_cast<uint64_t>(pixel_count) * bpp;
   const uint64_t stride = static_cast<uint64_t>(pixel_count) + kXcfPlaneSlack;
   bn::vector<uint8_t> planes;
-  if (!out.try_resize(static_cast<size_t>(total)) || !planes.try_resize_for_overwrite(static_cast<size_t>(stride * bpp)))
-    return false;
+  if (!out.try_resize(static_cast<size_t>(total))) return BN_REFUSED_ALLOCATION(total);
+  if (!planes.try_resize_for_overwrite(static_cast<size_t>(stride * bpp))) return BN_REFUSED_ALLOCATION(stride * bpp);
   if (!xcf_decode_rle_planes(src, len, pixel_count, bpp, planes.data(), static_cast<size_t>(stride))) return false;
   uint8_t* o = out.data();
   for (uint32_t ch = 0; ch < bpp; ch++) {

@@ -42,6 +42,31 @@ uint32_t opacity_from_float(uint32_t bits) {
   return static_cast<uint32_t>(static_cast<double>(scaled) + 0.5);
 }
 
+#if !BN_FREESTANDING
+constexpr char kRecordPastEnd[] = "XCF: layer record past the end";
+
+// Why a precision code other than the 8-bit ones is refused. Version 4 numbers the sample kinds
+// 0 to 4 (8-bit, 16-bit, 32-bit, half, float); versions 5 and 6 give each kind a hundred (half
+// 400, float 500), later versions too (half 500, float 600, double 700), the linear and the
+// perceptual variants of a kind within its hundred.
+const char* precision_refusal(uint32_t version, uint32_t precision) {
+  static const char* const kByKind[] = {
+      "XCF: precision not supported",         "XCF: precision 16-bit not supported",
+      "XCF: precision 32-bit not supported",  "XCF: precision half not supported",
+      "XCF: precision float not supported",   "XCF: precision double not supported",
+  };
+  static const uint8_t kV4[] = {0, 1, 2, 3, 4};                   // by code
+  static const uint8_t kV5[] = {0, 0, 1, 2, 3, 4};                // by hundred
+  static const uint8_t kLater[] = {0, 0, 1, 2, 0, 3, 4, 5};       // by hundred; 400 unused
+  const char* unknown = "XCF: precision unknown";
+  if (version == 4) return precision < sizeof kV4 ? kByKind[kV4[precision]] : unknown;
+  const uint32_t kind = precision / 100;
+  if (version <= 6) return kind >= 1 && kind < sizeof kV5 ? kByKind[kV5[kind]] : unknown;
+  if (kind == 4 || kind == 0 || kind >= sizeof kLater) return unknown;
+  return kByKind[kLater[kind]];
+}
+#endif
+
 void apply_layer_property(uint32_t id, uint32_t length, const uint8_t* payload, XcfLayerInfo& layer) {
   switch (id) {
     case kPropOpacity:
@@ -70,20 +95,23 @@ void apply_layer_property(uint32_t id, uint32_t length, const uint8_t* payload, 
 }  // namespace
 
 bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint64_t& pos) {
-  if (data == nullptr || size < 30) return false;
-  if (bn_memcmp(data, kXcfMagic, 9) != 0 || data[13] != 0) return false;
-  if (!parse_version(data + 9, info.version)) return false;
+  if (data == nullptr || size < 30) return BN_REFUSED("XCF: header past the end", 0);
+  if (bn_memcmp(data, kXcfMagic, 9) != 0) return BN_REFUSED("XCF: not an XCF file", 0);
+  // The version field is four bytes and a 0: "file", or "v" and three digits.
+  if (data[13] != 0 || !parse_version(data + 9, info.version)) return BN_REFUSED("XCF: version not supported", 9);
   info.pointer_size = info.version >= 11 ? 8 : 4;
   info.width = load_be32(data + 14);
   info.height = load_be32(data + 18);
   info.base_type = load_be32(data + 22);
-  if (info.width == 0 || info.height == 0 || info.base_type > 2) return false;
+  if (info.width == 0 || info.height == 0) return BN_REFUSED("XCF: canvas size zero", 14);
+  if (info.base_type > 2) return BN_REFUSED("XCF: base type not supported", 22);
   pos = 26;
   if (info.version >= 4) {
     // 0 (versions 4 to 6), 100 and 150 (from 7: linear and perceptual) are the 8-bit integer
     // precisions; everything wider is refused.
     const uint32_t precision = load_be32(data + 26);
-    if (precision != 0 && precision != 100 && precision != 150) return false;
+    if (precision != 0 && precision != 100 && precision != 150)
+      return BN_REFUSED(precision_refusal(info.version, precision), 26);
     pos = 30;
   }
   info.compression = 0;
@@ -92,15 +120,16 @@ bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint
 }
 
 bool xcf_parse_image_properties(const uint8_t* data, size_t size, uint64_t& pos, XcfImageInfo& info) {
-  if (!available(size, pos, 4)) return false;
+  if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
   for (;;) {
+    const uint64_t entry = pos;
     const uint32_t id = load_be32(data + pos);
     pos += 4;
-    if (!available(size, pos, 4)) return false;
+    if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
     const uint32_t length = load_be32(data + pos);
     pos += 4;
-    if (id == kPropEnd) return length == 0;
-    if (!available(size, pos, length)) return false;
+    if (id == kPropEnd) return length == 0 || BN_REFUSED(kXcfPropertyEndLength, entry);
+    if (!available(size, pos, length)) return BN_REFUSED(kXcfPropertyPastEnd, entry);
     const uint8_t* payload = data + pos;
     if (id == kPropColormap && length >= 4) {
       const uint32_t n = load_be32(payload);
@@ -114,7 +143,7 @@ bool xcf_parse_image_properties(const uint8_t* data, size_t size, uint64_t& pos,
       info.compression = payload[0];
     }
     pos += length;
-    if (!available(size, pos, 4)) return false;
+    if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
   }
 }
 
@@ -140,71 +169,81 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
 bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, uint64_t offset,
                      XcfLayerInfo& layer, uint64_t& record_end) {
   uint64_t pos = offset;
-  if (!available(size, pos, 4)) return false;
+  if (!available(size, pos, 4)) return BN_REFUSED(kRecordPastEnd, pos);
   layer.width = load_be32(data + pos);
   pos += 4;
-  if (!available(size, pos, 4)) return false;
+  if (!available(size, pos, 4)) return BN_REFUSED(kRecordPastEnd, pos);
   layer.height = load_be32(data + pos);
   pos += 4;
-  if (!available(size, pos, 4)) return false;
+  if (!available(size, pos, 4)) return BN_REFUSED(kRecordPastEnd, pos);
   layer.type = load_be32(data + pos);
   pos += 4;
-  if (!available(size, pos, 4)) return false;
+  if (!available(size, pos, 4)) return BN_REFUSED(kRecordPastEnd, pos);
   const uint32_t name_length = load_be32(data + pos);
   pos += 4;
-  if (!available(size, pos, name_length)) return false;
+  if (!available(size, pos, name_length)) return BN_REFUSED("XCF: layer name past the end", pos - 4);
   pos += name_length;
-  if (!available(size, pos, 4)) return false;
+  if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
   for (;;) {
-    if (!available(size, pos, 8)) return false;
+    if (!available(size, pos, 8)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
+    const uint64_t entry = pos;
     const uint32_t id = load_be32(data + pos);
     const uint32_t length = load_be32(data + pos + 4);
     pos += 8;
     if (id == kPropEnd) {
-      if (length != 0) return false;
+      if (length != 0) return BN_REFUSED(kXcfPropertyEndLength, entry);
       break;
     }
-    if (!available(size, pos, length)) return false;
+    if (!available(size, pos, length)) return BN_REFUSED(kXcfPropertyPastEnd, entry);
     apply_layer_property(id, length, data + pos, layer);
     pos += length;
-    if (!available(size, pos, 4)) return false;
+    if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
   }
-  if (!xcf_take_pointer(data, size, pos, info.pointer_size, layer.hierarchy)) return false;
+  const uint64_t hierarchy_field = pos;
+  if (!xcf_take_pointer(data, size, pos, info.pointer_size, layer.hierarchy)) return BN_REFUSED(kRecordPastEnd, pos);
   uint64_t mask = 0;
-  if (!xcf_take_pointer(data, size, pos, info.pointer_size, mask)) return false;
+  if (!xcf_take_pointer(data, size, pos, info.pointer_size, mask)) return BN_REFUSED(kRecordPastEnd, pos);
   record_end = pos;
-  return layer.width != 0 && layer.height != 0 && layer.hierarchy != 0;
+  if (layer.width == 0 || layer.height == 0) return BN_REFUSED("XCF: layer size zero", offset);
+  return layer.hierarchy != 0 || BN_REFUSED("XCF: hierarchy offset zero", hierarchy_field);
 }
 
 bool xcf_parse_level(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
                      XcfLevel& level) {
   const uint32_t ps = info.pointer_size;
-  uint64_t pos = layer.hierarchy;
-  if (!available(size, pos, 12)) return false;
+  const uint64_t hierarchy = layer.hierarchy;
+  uint64_t pos = hierarchy;
+  if (!available(size, pos, 12)) return BN_REFUSED("XCF: hierarchy past the end", hierarchy);
   const uint32_t h_width = load_be32(data + pos);
   const uint32_t h_height = load_be32(data + pos + 4);
   const uint32_t h_bpp = load_be32(data + pos + 8);
   pos += 12;
   uint64_t first_level = 0;
-  if (!xcf_take_pointer(data, size, pos, ps, first_level)) return false;
-  if (h_width != layer.width || h_height != layer.height || first_level == 0 || layer.type > 5 ||
-      h_bpp != kXcfBytesPerPixel[layer.type]) {
-    return false;
-  }
+  if (!xcf_take_pointer(data, size, pos, ps, first_level)) return BN_REFUSED("XCF: hierarchy past the end", hierarchy);
+  if (h_width != layer.width || h_height != layer.height)
+    return BN_REFUSED("XCF: hierarchy size differs from the layer", hierarchy);
+  if (first_level == 0) return BN_REFUSED("XCF: level offset zero", hierarchy + 12);
+  // The layer record's position is not known here: the caller that knows it places the refusal.
+  if (layer.type > 5) return BN_REFUSED("XCF: layer type not supported", kNoOffset);
+  if (h_bpp != kXcfBytesPerPixel[layer.type])
+    return BN_REFUSED("XCF: hierarchy bytes per pixel differ from the layer type", hierarchy + 8);
   pos = first_level;
-  if (!available(size, pos, 8)) return false;
-  if (load_be32(data + pos) != layer.width || load_be32(data + pos + 4) != layer.height) return false;
+  if (!available(size, pos, 8)) return BN_REFUSED("XCF: level past the end", first_level);
+  if (load_be32(data + pos) != layer.width || load_be32(data + pos + 4) != layer.height)
+    return BN_REFUSED("XCF: level size differs from the layer", first_level);
   pos += 8;
   level.bpp = h_bpp;
   level.tiles_x = (static_cast<uint64_t>(layer.width) + kXcfTileSize - 1) / kXcfTileSize;
   level.tiles_y = (static_cast<uint64_t>(layer.height) + kXcfTileSize - 1) / kXcfTileSize;
   const uint64_t tile_count = level.tiles_x * level.tiles_y;  // below 2^52
   // The offsets and the terminator must all be in the file before anything is sized by them.
-  if (!available(size, pos, (tile_count + 1) * ps)) return false;
+  if (!available(size, pos, (tile_count + 1) * ps)) return BN_REFUSED("XCF: tile table past the end", pos);
   level.table = pos;
   pos += tile_count * ps;
   uint64_t terminator = 0;
-  if (!xcf_take_pointer(data, size, pos, ps, terminator) || terminator != 0) return false;
+  const uint64_t terminator_field = pos;
+  if (!xcf_take_pointer(data, size, pos, ps, terminator) || terminator != 0)
+    return BN_REFUSED("XCF: tile table not ended by a zero offset", terminator_field);
   level.table_end = pos;
   return true;
 }

@@ -95,15 +95,17 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
   switch (compression) {
     case 0:
       // Raw tiles are read at their full size; only the end of the file limits them.
-      if (!available(size, o, expected)) return false;
+      if (!available(size, o, expected)) return BN_REFUSED(kXcfTileDataPastEnd, o);
       decoded.data = data + o;
       decoded.planar = false;
       return true;
     case 1: {
       const size_t stride = kXcfTileSize * kXcfTileSize + kXcfPlaneSlack;
-      if (!tile.try_resize_for_overwrite(stride * bpp)) return false;
-      if (!xcf_decode_rle_planes(data + o, static_cast<size_t>(span_end - o), pixel_count, bpp, tile.data(), stride))
+      if (!tile.try_resize_for_overwrite(stride * bpp)) return BN_REFUSED_ALLOCATION(stride * bpp);
+      if (!xcf_decode_rle_planes(data + o, static_cast<size_t>(span_end - o), pixel_count, bpp, tile.data(), stride)) {
+        BN_PLACE_REFUSAL(o);
         return false;
+      }
       decoded.data = tile.data();
       decoded.planar = true;
       decoded.plane_stride = stride;
@@ -119,13 +121,17 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
       } else {
         ok = Inflater::inflate_bytes(data + o, static_cast<size_t>(span_end - o), tile, expected);
       }
-      if (!ok || tile.size() != expected) return false;
+      if (!ok) {
+        BN_PLACE_REFUSAL(o);  // the Inflater's own reason, at the stream
+        return BN_REFUSED(kXcfZlibDamaged, o);
+      }
+      if (tile.size() != expected) return BN_REFUSED(kXcfZlibWrongSize, o);
       decoded.data = tile.data();
       decoded.planar = false;
       return true;
     }
     default:
-      return false;
+      return BN_REFUSED(kXcfCompressionUnsupported, o);
   }
 }
 
@@ -226,7 +232,7 @@ struct LayerSink {
   bool begin(uint64_t w, uint64_t h) {
     width = w;
     // Every byte is written by some tile, since the tiles cover the layer.
-    return out.try_resize_for_overwrite(static_cast<size_t>(w * h * 4));
+    return out.try_resize_for_overwrite(static_cast<size_t>(w * h * 4)) || BN_REFUSED_ALLOCATION(w * h * 4);
   }
   void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
             const PixelTables& t) {
@@ -286,15 +292,16 @@ bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, co
   const uint64_t tiles_y = level.tiles_y;
   const uint64_t tile_count = tiles_x * tiles_y;
   bn::vector<uint64_t> offsets;
-  if (!offsets.try_reserve(static_cast<size_t>(tile_count))) return false;
+  if (!offsets.try_reserve(static_cast<size_t>(tile_count))) return BN_REFUSED_ALLOCATION(tile_count * 8);
   uint64_t pos = level.table;
   for (uint64_t i = 0; i < tile_count; i++) {
     uint64_t o = 0;
-    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o) || o == 0) return false;
+    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o)) return false;  // xcf_parse_level saw the table
+    if (o == 0) return BN_REFUSED(kXcfTileOffsetZero, pos - info.pointer_size);
     offsets.push_back(o);
   }
 
-  if (!pixel_count_ok(width, height)) return false;
+  if (!pixel_count_ok(width, height)) return BN_REFUSED(kXcfLayerTooLarge, kNoOffset);
   if (!sink.begin(width, height)) return false;
 
   PixelTables tables;
@@ -304,7 +311,7 @@ bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, co
     for (uint64_t tx = 0; tx < tiles_x; tx++) {
       const size_t i = static_cast<size_t>(ty * tiles_x + tx);
       const uint64_t o = offsets[i];
-      if (o >= size) return false;
+      if (o >= size) return BN_REFUSED(kXcfTileOffsetPastEnd, level.table + i * info.pointer_size);
       const uint64_t x0 = tx * kXcfTileSize;
       const uint64_t y0 = ty * kXcfTileSize;
       const uint32_t tw = static_cast<uint32_t>(width - x0 < kXcfTileSize ? width - x0 : kXcfTileSize);
