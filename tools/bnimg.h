@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codec/image.h"
 
@@ -14,10 +15,16 @@ struct LoadResult {
   bool ok = false;
   std::string error;  // one line, without the file name, when !ok
   std::string format; // "png", "bmp", "tga", "xcf" when recognised
+  std::vector<uint8_t> bytes;  // the file as read, for `info -v`; empty when it could not be read
 };
 
-// Copies the file at path into the store and loads it with bn::png::load_file.
+// Copies the file at path into the store and loads it with bn::png::load_file. On a failed
+// decode the error is the reader's own reason (bn_last_refusal) when it recorded one.
 LoadResult load_image(const std::string& path, bn::png::Image& image);
+
+// The structure of a file of a recognised format, indented lines for `info -v` (empty for an
+// unknown format). Everything the file's bytes allow is shown, also when they do not decode.
+std::string describe_structure(const std::string& format, const std::vector<uint8_t>& bytes);
 
 // Writes the image with the library's saver for format (png, bmp, tga, xcf; pam is written by
 // the tool itself through the file layer) into the store, then copies it to path. Returns an
