@@ -1,6 +1,6 @@
 // bnimg's pieces: the bridge between the real file system and the simulated host's store
-// (every load and save goes through the library's file entry points and file layer), and the
-// terminal preview.
+// (every load and save goes through the library's file entry points and file layer), the
+// structure of a file for `info -v` (tools/bnimg_inspect*.cpp), and the terminal preview.
 #pragma once
 #include <cstdint>
 #include <string>
