@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/image.h"
+#include "codec/refusal.h"
 
 namespace bnimg {
 
@@ -21,6 +22,11 @@ struct LoadResult {
 // Copies the file at path into the store and loads it with bn::png::load_file. On a failed
 // decode the error is the reader's own reason (bn_last_refusal) when it recorded one.
 LoadResult load_image(const std::string& path, bn::png::Image& image);
+
+// The reader's reason as the tool prints it: "png: IDAT: CRC mismatch at byte 8231", the
+// format from the record or else detected; a refused allocation names its size and the
+// simulated host's budget, the one setting a user can change.
+std::string refusal_text(const bn::png::Refusal& refusal, const std::string& detected);
 
 // The structure of a file of a recognised format, indented lines for `info -v` (empty for an
 // unknown format). Everything the file's bytes allow is shown, also when they do not decode.

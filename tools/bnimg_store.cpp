@@ -61,8 +61,21 @@ std::string memory_hint(uint64_t refused_before) {
   return text;
 }
 
-// The reader's reason: "png: IDAT: CRC mismatch at byte 8231". A refused allocation names its
-// size and the simulated host's budget, the one setting a user can change.
+// Writes a netpbm PAM (RGB_ALPHA) through the library's file layer, like the library's own
+// writers do.
+bool save_pam(const char* name, const bn::png::Image& image) {
+  char header[128];
+  int n = std::snprintf(header, sizeof(header), "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+                        image.width, image.height);
+  BNFSFile* f = bnfs_fopen(name, "wb");
+  if (f == nullptr) return false;
+  bool ok = bnfs_fwrite(header, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n) &&
+            bnfs_fwrite(image.pixels.data(), 1, image.pixels.size(), f) == image.pixels.size();
+  return bnfs_fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
 std::string refusal_text(const bn::png::Refusal& refusal, const std::string& detected) {
   std::string text = refusal.format != nullptr ? refusal.format : detected;
   if (!text.empty()) text += ": ";
@@ -84,21 +97,6 @@ std::string refusal_text(const bn::png::Refusal& refusal, const std::string& det
   }
   return text;
 }
-
-// Writes a netpbm PAM (RGB_ALPHA) through the library's file layer, like the library's own
-// writers do.
-bool save_pam(const char* name, const bn::png::Image& image) {
-  char header[128];
-  int n = std::snprintf(header, sizeof(header), "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                        image.width, image.height);
-  BNFSFile* f = bnfs_fopen(name, "wb");
-  if (f == nullptr) return false;
-  bool ok = bnfs_fwrite(header, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n) &&
-            bnfs_fwrite(image.pixels.data(), 1, image.pixels.size(), f) == image.pixels.size();
-  return bnfs_fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 std::string store_name(const std::string& path, const char* fallback) {
   std::string base = std::filesystem::path(path).filename().string();

@@ -11,6 +11,9 @@
 
 #include "codec/image.h"
 #include "tests/support/test_support.h"
+#ifdef BNIMG_PATH
+#include "tools/bnimg.h"
+#endif
 
 namespace {
 
@@ -218,6 +221,31 @@ TEST_F(Bnimg, AReasonBelongsToItsOwnFile) {
   EXPECT_NE(err[0].find("allocation refused"), std::string::npos) << err[0];
   EXPECT_EQ(err[1].rfind("bnimg: " + tmp("cut.tga") + ": ", 0), 0u) << err[1];
   EXPECT_EQ(err[1].find("allocation"), std::string::npos) << err[1];
+}
+
+// The reason line from a record, for the kinds of record a reader can leave: with and without a
+// byte offset, and a refused allocation, whose record carries no format when the file's buffer
+// itself was refused (the format is then the detected one).
+TEST_F(Bnimg, ReasonLineFromTheRecord) {
+#ifdef BNIMG_PATH
+  using bn::png::kNoOffset;
+  struct Case {
+    bn::png::Refusal record;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"png", "IDAT: CRC mismatch", 8231, 0}, "png: IDAT: CRC mismatch at byte 8231"},
+      {{"xcf", "XCF: precision 16-bit not supported", kNoOffset, 0}, "xcf: XCF: precision 16-bit not supported"},
+      {{"tga", "TGA: run-length packet past the end", 0, 0}, "tga: TGA: run-length packet past the end at byte 0"},
+      {{nullptr, "allocation refused", kNoOffset, 24032},
+       "bmp: allocation refused: 24032 bytes (the simulated host's budget is 16384 bytes, see --memory)"},
+      {{"png", "allocation refused", 57, 1ull << 40},
+       "png: allocation refused: 1099511627776 bytes at byte 57 (the simulated host's budget is 16384 bytes, see "
+       "--memory)"},
+  };
+  host().set_budget(16384);
+  for (const Case& c : cases) EXPECT_EQ(bnimg::refusal_text(c.record, "bmp"), c.line);
+#endif
 }
 
 // The stored texts in tests/tools/expected/ are the tool's output for one fixture each; the
