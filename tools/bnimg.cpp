@@ -18,12 +18,14 @@ namespace {
 
 const char kUsage[] =
     "usage: bnimg [--memory BYTES] COMMAND ARGS\n"
-    "  bnimg info FILE...                 format and size of each file\n"
+    "  bnimg info [-v] FILE...            format and size of each file; with -v (--verbose)\n"
+    "                                     also its structure: chunks, headers, frames, layers\n"
     "  bnimg convert [--format F] IN OUT  decode IN, write OUT as png, bmp, tga, xcf or pam\n"
     "                                     (from OUT's extension unless --format is given)\n"
     "  bnimg view [--width N] FILE        24-bit colour preview, at most N columns wide\n"
     "  --memory BYTES   allocation budget of the simulated host, with K, M or G\n"
     "                   (default: half of this machine's memory)\n"
+    "a file that does not decode gets one line on standard error with the reader's reason\n"
     "exit status: 0 success, 1 a file could not be read, decoded or written, 2 usage error\n";
 
 const int kExitOk = 0;
@@ -88,18 +90,29 @@ std::string extension_format(const std::string& path) {
   return lower(path.substr(dot + 1));
 }
 
+// With -v, each recognised file's structure follows its line, also when it does not decode
+// (the reason then comes last, on standard error).
 int cmd_info(const std::vector<std::string>& args) {
-  if (args.empty()) return usage_error("info needs at least one FILE");
+  bool verbose = false;
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    if (arg == "-v" || arg == "--verbose") verbose = true;
+    else if (arg.size() > 1 && arg[0] == '-') return usage_error("unknown option '" + arg + "' for info");
+    else files.push_back(arg);
+  }
+  if (files.empty()) return usage_error("info needs at least one FILE");
   int status = kExitOk;
-  for (const std::string& file : args) {
+  for (const std::string& file : files) {
     bn::png::Image image;
     bnimg::LoadResult r = bnimg::load_image(file, image);
+    if (r.ok) std::printf("%s: %s %ux%u\n", file.c_str(), r.format.c_str(), image.width, image.height);
+    else if (verbose && !r.format.empty()) std::printf("%s: %s, not decoded\n", file.c_str(), r.format.c_str());
+    if (verbose) std::fputs(bnimg::describe_structure(r.format, r.bytes).c_str(), stdout);
     if (!r.ok) {
+      std::fflush(stdout);  // the reason line after the structure, also on a shared terminal
       file_error(file, r.error);
       status = kExitFile;
-      continue;
     }
-    std::printf("%s: %s %ux%u\n", file.c_str(), r.format.c_str(), image.width, image.height);
   }
   return status;
 }

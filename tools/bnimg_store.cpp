@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "codec/refusal.h"
 #include "host/sim_host.h"
 #include "runtime/bnfs.h"
 #include "tools/bnimg.h"
@@ -75,6 +76,28 @@ bool save_pam(const char* name, const bn::png::Image& image) {
 
 }  // namespace
 
+std::string refusal_text(const bn::png::Refusal& refusal, const std::string& detected) {
+  std::string text = refusal.format != nullptr ? refusal.format : detected;
+  if (!text.empty()) text += ": ";
+  text += refusal.reason;
+  const bool allocation = refusal.bytes != 0 || std::strcmp(refusal.reason, "allocation refused") == 0;
+  char number[160];
+  if (allocation) {
+    std::snprintf(number, sizeof(number), ": %llu bytes", static_cast<unsigned long long>(refusal.bytes));
+    text += number;
+  }
+  if (refusal.offset != bn::png::kNoOffset) {
+    std::snprintf(number, sizeof(number), " at byte %llu", static_cast<unsigned long long>(refusal.offset));
+    text += number;
+  }
+  if (allocation) {
+    std::snprintf(number, sizeof(number), " (the simulated host's budget is %llu bytes, see --memory)",
+                  static_cast<unsigned long long>(bnhost::SimHost::instance().budget()));
+    text += number;
+  }
+  return text;
+}
+
 std::string store_name(const std::string& path, const char* fallback) {
   std::string base = std::filesystem::path(path).filename().string();
   if (base.empty() || base.size() > 200) return fallback;
@@ -83,21 +106,29 @@ std::string store_name(const std::string& path, const char* fallback) {
 
 LoadResult load_image(const std::string& path, bn::png::Image& image) {
   LoadResult r;
-  std::vector<uint8_t> bytes;
-  if (!read_real_file(path, bytes, r.error)) return r;
-  if (bytes.empty()) {
+  if (!read_real_file(path, r.bytes, r.error)) {
+    r.bytes.clear();
+    return r;
+  }
+  if (r.bytes.empty()) {
     r.error = "empty file";
     return r;
   }
   bnhost::SimHost& host = bnhost::SimHost::instance();
   const std::string name = store_name(path, "input");
-  host.put_file(name, bytes);
+  host.put_file(name, r.bytes);
   const uint64_t refused = host.stats().refused;
   r.ok = bn::png::load_file(name.c_str(), image);
+  // Copied at once: the record belongs to the library and the next load replaces it.
+  const bn::png::Refusal* refusal = bn_last_refusal();
+  const bool has_reason = refusal != nullptr && refusal->reason != nullptr;
+  const bn::png::Refusal reason = has_reason ? *refusal : bn::png::Refusal();
   host.remove_file(name);
-  r.format = format_name(bn::png::detect_format(bytes.data(), bytes.size()));
+  r.format = format_name(bn::png::detect_format(r.bytes.data(), r.bytes.size()));
   if (!r.ok) {
     if (r.format.empty()) r.error = "not a recognised image (PNG, BMP, TGA or XCF)";
+    else if (has_reason) r.error = refusal_text(reason, r.format);
+    // A site that records no reason yet: only what the tool can see for itself.
     else r.error = "recognised as " + r.format + " but could not be decoded" + memory_hint(refused);
   }
   return r;

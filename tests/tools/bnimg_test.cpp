@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "codec/image.h"
 #include "tests/support/test_support.h"
+#ifdef BNIMG_PATH
+#include "tools/bnimg.h"
+#endif
 
 namespace {
 
@@ -177,9 +181,16 @@ TEST_F(Bnimg, FileFailuresExitOneWithOneLineNamingTheFile) {
       {"convert samples/missing.png " + tmp("x.png"), "bnimg: samples/missing.png: cannot read: No such file or directory\n"},
       {"convert samples/badge.tga " + tmp("no/such/dir/x.png"),
        "bnimg: " + tmp("no/such/dir/x.png") + ": cannot write: No such file or directory\n"},
+      // The reader's own reason: the file's buffer is refused by the simulated host.
       {"--memory 16K info samples/plasma.png",
-       "bnimg: samples/plasma.png: recognised as png but could not be decoded (the simulated host refused memory; "
-       "its budget is 16384 bytes, see --memory)\n"},
+       "bnimg: samples/plasma.png: png: allocation refused: 24032 bytes (the simulated host's budget is 16384 bytes, "
+       "see --memory)\n"},
+      {"--memory 16K convert samples/plasma.png " + tmp("x.png"),
+       "bnimg: samples/plasma.png: png: allocation refused: 24032 bytes (the simulated host's budget is 16384 bytes, "
+       "see --memory)\n"},
+      {"--memory 16K view samples/plasma.png",
+       "bnimg: samples/plasma.png: png: allocation refused: 24032 bytes (the simulated host's budget is 16384 bytes, "
+       "see --memory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -193,6 +204,142 @@ TEST_F(Bnimg, FileFailuresExitOneWithOneLineNamingTheFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "samples/badge.tga: tga 64x48\n");
   EXPECT_EQ(lines(r.err).size(), 1u);
+}
+
+TEST_F(Bnimg, AReasonBelongsToItsOwnFile) {
+  // plasma.png's buffer is refused; the cut TGA after it fails before it asks for memory, so
+  // its line must not repeat the refusal, and the whole TGA after both still decodes.
+  auto tga = bntest::read_file(bntest::source_dir() + "/samples/badge.tga");
+  ASSERT_TRUE(tga);
+  tga->resize(700);
+  ASSERT_TRUE(bntest::write_file(tmp("cut.tga"), *tga));
+  Outcome r = run_bnimg("--memory 16K info samples/plasma.png " + tmp("cut.tga") + " samples/badge.tga");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "samples/badge.tga: tga 64x48\n");
+  std::vector<std::string> err = lines(r.err);
+  ASSERT_EQ(err.size(), 2u) << r.err;
+  EXPECT_NE(err[0].find("allocation refused"), std::string::npos) << err[0];
+  EXPECT_EQ(err[1].rfind("bnimg: " + tmp("cut.tga") + ": ", 0), 0u) << err[1];
+  EXPECT_EQ(err[1].find("allocation"), std::string::npos) << err[1];
+}
+
+// The reason line from a record, for the kinds of record a reader can leave: with and without a
+// byte offset, and a refused allocation, whose record carries no format when the file's buffer
+// itself was refused (the format is then the detected one).
+TEST_F(Bnimg, ReasonLineFromTheRecord) {
+#ifdef BNIMG_PATH
+  using bn::png::kNoOffset;
+  struct Case {
+    bn::png::Refusal record;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"png", "IDAT: CRC mismatch", 8231, 0}, "png: IDAT: CRC mismatch at byte 8231"},
+      {{"xcf", "XCF: precision 16-bit not supported", kNoOffset, 0}, "xcf: XCF: precision 16-bit not supported"},
+      {{"tga", "TGA: run-length packet past the end", 0, 0}, "tga: TGA: run-length packet past the end at byte 0"},
+      {{nullptr, "allocation refused", kNoOffset, 24032},
+       "bmp: allocation refused: 24032 bytes (the simulated host's budget is 16384 bytes, see --memory)"},
+      {{"png", "allocation refused", 57, 1ull << 40},
+       "png: allocation refused: 1099511627776 bytes at byte 57 (the simulated host's budget is 16384 bytes, see "
+       "--memory)"},
+  };
+  host().set_budget(16384);
+  for (const Case& c : cases) EXPECT_EQ(bnimg::refusal_text(c.record, "bmp"), c.line);
+#endif
+}
+
+// The stored texts in tests/tools/expected/ are the tool's output for one fixture each; the
+// first line names the fixture, and a fixture that does not decode says so there ("FILE: xcf,
+// not decoded") and gets its reason on standard error. After a deliberate change to the
+// output, rewrite them with tests/tools/regenerate_expected and read the diff.
+TEST_F(Bnimg, InfoVerboseShowsEachFormatsStructure) {
+  std::set<std::string> formats;
+  for (const auto& e : fs::directory_iterator(bntest::source_dir() + "/tests/tools/expected")) {
+    if (e.path().extension() != ".txt") continue;
+    const std::string want = slurp(e.path());
+    const std::string first = want.substr(0, want.find('\n'));
+    const std::string fixture = first.substr(0, first.find(": "));
+    const std::string format = first.substr(fixture.size() + 2, 3);
+    const bool decodes = first.find(", not decoded") == std::string::npos;
+    SCOPED_TRACE(fixture);
+    formats.insert(format);
+    Outcome r = run_bnimg("info -v " + fixture);
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.status, decodes ? 0 : 1);
+    if (decodes) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+      EXPECT_EQ(r.err.rfind("bnimg: " + fixture + ": ", 0), 0u) << r.err;
+    }
+  }
+  EXPECT_EQ(formats, (std::set<std::string>{"bmp", "png", "tga", "xcf"}));
+}
+
+// Damaged files: the structure as far as it goes, then the failure; never a crash. Each
+// sample is cut short at lengths that end inside its headers, records and data, and has
+// header fields set to values no file should hold.
+TEST_F(Bnimg, InfoVerboseShowsWhatADamagedFileHolds) {
+  auto plasma = bntest::read_file(bntest::source_dir() + "/samples/plasma.png");
+  ASSERT_TRUE(plasma);
+  Bytes bad_crc = *plasma;
+  bad_crc[130 + 8 + 100] ^= 0x01;  // a byte of the IDAT payload
+  Bytes cut = *plasma;
+  cut.resize(10000);
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string line;  // a line the structure must hold
+  };
+  const std::vector<Case> cases = {
+      {"crc.png", bad_crc, "    IDAT at 130: length 23780, CRC bad\n"},
+      {"cut.png", cut, "    IDAT at 130: length 23780, runs past the end of the file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(bntest::write_file(tmp(c.name), c.bytes));
+    Outcome r = run_bnimg("info -v " + tmp(c.name));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind(tmp(c.name) + ": png, not decoded\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+  }
+
+  struct Poke {
+    size_t at;
+    Bytes value;
+  };
+  const std::vector<std::pair<std::string, std::vector<Poke>>> samples = {
+      {"samples/ball.png", {{33, {0xFF, 0xFF, 0xFF, 0xF0}}, {132, {0x80, 0, 0, 0}}}},  // acTL, fcTL lengths
+      {"samples/cloud.bmp", {{14, {0xFF, 0xFF, 0xFF, 0xFF}}, {28, {8, 0}}, {46, {0xFF, 0xFF, 0xFF, 0xFF}}}},
+      {"samples/badge.tga", {{0, {0xFF}}, {1, {1}}, {5, {0xFF, 0xFF}}}},  // ID length, map type and length
+      {"samples/layers.xcf", {{30, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xF0}}, {335, {0xFF, 0xFF, 0xFF, 0xFF}}}},
+  };
+  for (const auto& s : samples) {
+    auto original = bntest::read_file(bntest::source_dir() + "/" + s.first);
+    ASSERT_TRUE(original);
+    std::vector<Bytes> variants;
+    for (size_t n : {size_t{9}, size_t{17}, size_t{20}, size_t{26}, size_t{31}, size_t{40}, size_t{57}, size_t{70},
+                     size_t{100}, size_t{200}, size_t{345}, size_t{720}, original->size() / 2, original->size() - 13,
+                     original->size() - 1}) {
+      if (n < original->size()) variants.emplace_back(original->begin(), original->begin() + n);
+    }
+    for (const Poke& p : s.second) {
+      Bytes b = *original;
+      std::copy(p.value.begin(), p.value.end(), b.begin() + p.at);
+      variants.push_back(b);
+    }
+    const std::string name = tmp("damaged" + fs::path(s.first).extension().string());
+    for (size_t i = 0; i < variants.size(); i++) {
+      SCOPED_TRACE(s.first + " variant " + std::to_string(i) + " of " + std::to_string(variants[i].size()) + " bytes");
+      ASSERT_TRUE(bntest::write_file(name, variants[i]));
+      Outcome r = run_bnimg("info -v " + name);
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+      EXPECT_EQ(lines(r.err).size(), r.status == 0 ? 0u : 1u) << r.err;
+      if (r.status == 0 || r.out.empty()) continue;  // an unrecognised file shows no structure
+      EXPECT_EQ(r.out.rfind(name + ": ", 0), 0u) << r.out;
+    }
+  }
 }
 
 TEST_F(Bnimg, TgaBeyondItsSizeFieldsIsRefused) {
@@ -228,7 +375,8 @@ TEST_F(Bnimg, UsageErrorsExitTwo) {
   for (const std::string args : {"", "frobnicate x.png", "info", "convert samples/badge.tga", "convert a b c",
                                  "convert samples/badge.tga out.jpg", "convert --format gif samples/badge.tga x.gif",
                                  "--memory lots info samples/badge.tga", "--memory 0 info samples/badge.tga",
-                                 "view", "view --width 0 samples/badge.tga", "view --bogus samples/badge.tga"}) {
+                                 "view", "view --width 0 samples/badge.tga", "view --bogus samples/badge.tga",
+                                 "info -v", "info --bogus samples/badge.tga"}) {
     SCOPED_TRACE(args);
     Outcome r = run_bnimg(args);
     EXPECT_EQ(r.status, 2);
@@ -239,6 +387,7 @@ TEST_F(Bnimg, UsageErrorsExitTwo) {
   Outcome help = run_bnimg("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: bnimg"), std::string::npos);
+  EXPECT_NE(help.out.find("info [-v] FILE..."), std::string::npos);
   // Sizes with suffixes are understood.
   EXPECT_EQ(run_bnimg("--memory 64M info samples/badge.tga").status, 0);
   EXPECT_EQ(run_bnimg("--memory 1g info samples/badge.tga").status, 0);
