@@ -16,12 +16,12 @@ bool load_file(const char* path, Image& image) {
   if (path == nullptr) return false;
   BNFSFile* file = bnfs_fopen(path, "rb");
   if (file == nullptr) return false;
-  if (bnfs_fseek(file, 0, 2) != 0) {
+  if (bnfs_fseek(file, 0, BNFS_SEEK_END) != 0) {
     bnfs_fclose(file);
     return false;
   }
   long size = bnfs_ftell(file);
-  if (size < 0 || bnfs_fseek(file, 0, 0) != 0) {
+  if (size < 0 || bnfs_fseek(file, 0, BNFS_SEEK_SET) != 0) {
     bnfs_fclose(file);
     return false;
   }

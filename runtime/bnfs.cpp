@@ -11,11 +11,6 @@
 
 namespace {
 
-const int kNoSuchFile = BN_ENOENT;
-const int kIoError = BN_EIO;
-const int kOutOfMemory = BN_ENOMEM;
-const int kInvalid = BN_EINVAL;
-
 const uint64_t kFirstCapacity = 256;
 
 bool has_char(const char* s, char c) { return bn_strchr(s, c) != nullptr; }
@@ -67,9 +62,9 @@ bool grow(BNFSFile* f, uint64_t need) {
 // The host's byte count is 32 bits: a larger file fails whole instead of being stored cut.
 bool write_back(BNFSFile* f) {
   if (f->kind != FileKind::Regular || !f->dirty) return true;
-  if (f->size > UINT32_MAX ||
+  if (f->size > BNFS_FILE_SIZE_MAX ||
       bn_host_file_store(f->name, f->data, static_cast<uint32_t>(f->size)) == 0) {
-    bn_errno = kIoError;
+    bn_errno = BN_EIO;
     f->error = 1;
     return false;
   }
@@ -141,18 +136,18 @@ bool seek_target(uint64_t base, long offset, uint64_t* target) {
 
 extern "C" BNFSFile* bnfs_fopen(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     return nullptr;
   }
   // A longer name would be stored cut at write-back, under a name the caller never gave.
   if (bn_strnlen(path, BNFS_NAME_MAX + 1) > BNFS_NAME_MAX) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     return nullptr;
   }
   FileKind kind = kind_of_name(path);
   BNFSFile* f = new_stream(kind, path);
   if (f == nullptr) {
-    bn_errno = kOutOfMemory;
+    bn_errno = BN_ENOMEM;
     return nullptr;
   }
   if (kind != FileKind::Regular) {  // the mode of a console stream is not looked at
@@ -171,7 +166,7 @@ extern "C" BNFSFile* bnfs_fopen(const char* path, const char* mode) {
       if (f->writable) {
         if (!grow(f, info.size)) {
           release_stream(f);
-          bn_errno = kOutOfMemory;
+          bn_errno = BN_ENOMEM;
           return nullptr;
         }
         bn_memcpy(f->buffer, bytes, info.size);
@@ -182,7 +177,7 @@ extern "C" BNFSFile* bnfs_fopen(const char* path, const char* mode) {
     }
   } else if (!f->writable) {
     release_stream(f);
-    bn_errno = kNoSuchFile;
+    bn_errno = BN_ENOENT;
     return nullptr;
   }
   if (f->append) f->position = f->size;
@@ -244,7 +239,7 @@ extern "C" size_t bnfs_fread(void* dst, size_t size, size_t count, BNFSFile* str
   if (dst == nullptr || size == 0 || count == 0 || stream == nullptr || !stream->readable) return 0;
   size_t total = 0;
   if (!mul_fits(size, count, &total)) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     stream->error = 1;
     return 0;
   }
@@ -258,7 +253,7 @@ extern "C" size_t bnfs_fwrite(const void* src, size_t size, size_t count, BNFSFi
   size_t n = 0;
   if (stream->append && stream->kind == FileKind::Regular) stream->position = stream->size;
   if (!mul_fits(size, count, &n) || stream->position > UINT64_MAX - n) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     stream->error = 1;
     return 0;
   }
@@ -269,7 +264,7 @@ extern "C" size_t bnfs_fwrite(const void* src, size_t size, size_t count, BNFSFi
   }
   uint64_t end = stream->position + n;
   if (!grow(stream, end)) {
-    bn_errno = kOutOfMemory;
+    bn_errno = BN_ENOMEM;
     stream->error = 1;
     return 0;
   }
@@ -305,21 +300,21 @@ extern "C" size_t bnfs_fwrite_owned(void* block, size_t size, BNFSFile* stream) 
 
 extern "C" int bnfs_fseek(BNFSFile* stream, long offset, int whence) {
   if (stream == nullptr) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     return -1;
   }
   uint64_t base = 0;
   bool known = true;
-  if (whence == 1) {
+  if (whence == BNFS_SEEK_CUR) {
     base = stream->position;
-  } else if (whence == 2) {
+  } else if (whence == BNFS_SEEK_END) {
     base = stream->size;
-  } else if (whence != 0) {
+  } else if (whence != BNFS_SEEK_SET) {
     known = false;
   }
   uint64_t target = 0;
   if (stream->kind != FileKind::Regular || !known || !seek_target(base, offset, &target)) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     stream->error = 1;
     return -1;
   }
@@ -331,7 +326,7 @@ extern "C" int bnfs_fseek(BNFSFile* stream, long offset, int whence) {
 
 extern "C" long bnfs_ftell(BNFSFile* stream) {
   if (stream == nullptr || stream->position > static_cast<uint64_t>(LONG_MAX)) {
-    bn_errno = kInvalid;
+    bn_errno = BN_EINVAL;
     return -1;
   }
   return static_cast<long>(stream->position);

@@ -13,7 +13,18 @@ extern "C" {
 
 typedef struct BNFSFile BNFSFile;
 
-// Error code of the last failing operation (2, 5, 12 or 22); never cleared by the layer.
+// The largest file the host's store holds: its byte counts are 32-bit, so a file of 4 GiB or
+// more is refused whole (at the store, and by the writers before they open anything), never
+// stored cut.
+#define BNFS_FILE_SIZE_MAX 0xFFFFFFFFu
+
+// Where bnfs_fseek counts from (the values of C's SEEK_SET, SEEK_CUR and SEEK_END).
+#define BNFS_SEEK_SET 0
+#define BNFS_SEEK_CUR 1
+#define BNFS_SEEK_END 2
+
+// Error code of the last failing operation (BN_ENOENT, BN_EIO, BN_ENOMEM or BN_EINVAL of
+// crt/errno.h); never cleared by the layer.
 extern int bn_errno;
 
 // The standard streams, null at start; the library never assigns them. The freestanding

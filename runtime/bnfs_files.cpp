@@ -74,7 +74,7 @@ extern "C" bool bnfs_read_entire_file(const char* path, uint8_t** out_data, size
 extern "C" bool bnfs_write_entire_file(const char* path, const void* src, size_t size) {
   if (path == nullptr || (src == nullptr && size != 0)) return false;
   // The host's byte count is 32 bits; a larger content is refused, never stored cut.
-  if (size > UINT32_MAX) return false;
+  if (size > BNFS_FILE_SIZE_MAX) return false;
   return bn_host_file_store(path, src, static_cast<uint32_t>(size)) != 0;
 }
 

@@ -2,15 +2,17 @@
 
 namespace {
 
-// Slot offsets in the service table.
-const uint32_t kFileLookup = 0x34;
-const uint32_t kFileStore = 0x38;
-const uint32_t kFileRemove = 0x3C;
-const uint32_t kConsoleWriteLine = 0x40;
-const uint32_t kConsoleReadLine = 0x44;
-const uint32_t kAllocate = 0x4C;
-const uint32_t kDeallocate = 0x50;
-const uint32_t kReallocate = 0x54;
+// Slot offsets in the service table, from its layout (held to the host's numbers in host.h).
+const uint32_t kFileLookup = offsetof(HostServiceTable, file_lookup);
+const uint32_t kFileStore = offsetof(HostServiceTable, file_store);
+const uint32_t kFileRemove = offsetof(HostServiceTable, file_remove);
+const uint32_t kConsoleWriteLine = offsetof(HostServiceTable, console_write_line);
+const uint32_t kConsoleReadLine = offsetof(HostServiceTable, console_read_line);
+const uint32_t kAllocate = offsetof(HostServiceTable, allocate);
+const uint32_t kDeallocate = offsetof(HostServiceTable, deallocate);
+const uint32_t kReallocate = offsetof(HostServiceTable, reallocate);
+// magic, state and table_size: a table_size below this does not even cover itself.
+const uint32_t kTableHeaderBytes = offsetof(HostServiceTable, unused_0c);
 
 #ifdef BN_FREESTANDING
 const volatile HostServiceTable* table() {
@@ -60,7 +62,8 @@ extern "C" uint32_t bn_host_slot(uint32_t offset) {
   if (t == nullptr) return 0;
   if (t->magic != BN_HOST_TABLE_MAGIC || t->state == 0) return 0;
   uint32_t size = t->table_size;
-  if (size < 12 || size < offset + 4) return 0;
+  // offset is the caller's: compared without a sum that could wrap past the end.
+  if (size < kTableHeaderBytes || offset > size - sizeof(uint32_t)) return 0;
   const volatile uint8_t* bytes = reinterpret_cast<const volatile uint8_t*>(t);
   return *reinterpret_cast<const volatile uint32_t*>(bytes + offset);
 }

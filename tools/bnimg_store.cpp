@@ -37,7 +37,7 @@ bool read_real_file(const std::string& path, std::vector<uint8_t>& out, std::str
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
     out.insert(out.end(), chunk, chunk + n);
-    if (out.size() > 0xFFFFFFFFull) break;
+    if (out.size() > BNFS_FILE_SIZE_MAX) break;
   }
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
@@ -45,7 +45,7 @@ bool read_real_file(const std::string& path, std::vector<uint8_t>& out, std::str
     error = "cannot read: i/o error";
     return false;
   }
-  if (out.size() > 0xFFFFFFFFull) {
+  if (out.size() > BNFS_FILE_SIZE_MAX) {
     error = "too large: the host's file store holds files below 4 GiB";
     return false;
   }
@@ -153,7 +153,7 @@ std::string save_image(const std::string& path, const std::string& format, const
     std::string why = "could not be written as " + format;
     if (format == "tga" && (image.width > 65535 || image.height > 65535)) {
       why += ": TGA holds at most 65535 x 65535 pixels";
-    } else if (static_cast<uint64_t>(image.width) * image.height * 4 > 0xFFFFFFFFull - 4096) {
+    } else if (static_cast<uint64_t>(image.width) * image.height * 4 > BNFS_FILE_SIZE_MAX - 4096) {
       why += ": the file would reach 4 GiB, more than the host's store holds";
     } else {
       why += memory_hint(refused);

@@ -23,7 +23,12 @@ extern "C" char __kernel_end[];
 namespace boot {
 namespace {
 
-const uint32_t kSlots[] = {0x34, 0x38, 0x3C, 0x40, 0x44, 0x4C, 0x50, 0x54};
+const uint32_t kSlots[] = {
+    offsetof(HostServiceTable, file_lookup),        offsetof(HostServiceTable, file_store),
+    offsetof(HostServiceTable, file_remove),        offsetof(HostServiceTable, console_write_line),
+    offsetof(HostServiceTable, console_read_line),  offsetof(HostServiceTable, allocate),
+    offsetof(HostServiceTable, deallocate),         offsetof(HostServiceTable, reallocate),
+};
 const uint64_t kHeapFloor = 0x300000;  // the probe heap uses nothing below 3 MiB
 const uint64_t kHeapHeader = 32;
 const uint64_t kProbeBlock = 1 << 20;

@@ -10,8 +10,8 @@
 namespace boot {
 namespace {
 
-// Everything up to the last slot, reallocate at 0x54.
-const uint32_t kTableSize = 0x58;
+// Every slot offered, up to the last one (reallocate).
+const uint32_t kTableSize = sizeof(HostServiceTable);
 const uint32_t kStateReady = 1;
 
 int file_lookup(const char* name, HostFileInfo* info) { return host_store().lookup(name, info) ? 1 : 0; }

@@ -11,7 +11,7 @@
   status; a broken store archive stops the boot with a message.
 
 Usage: boot_test.py [--kernels DIR] [--bnimg PATH] [--jobs N]
-Prints one line a test and "N passed, N failed" at the end; exit status 1 on any failure.
+Prints one line a test and "N passed, N failed, N skipped" at the end; exit status 1 on any failure.
 """
 import argparse
 import concurrent.futures
@@ -46,6 +46,12 @@ class Results:
     def __init__(self):
         self.passed = 0
         self.failed = 0
+        self.skipped = 0
+
+    def skip(self, name, why):
+        self.skipped += 1
+        print(f"  skip {name}: {why}")
+        sys.stdout.flush()
 
     def check(self, name, ok, detail=""):
         if ok:
@@ -538,7 +544,9 @@ def main():
     else:
         missing = ROOT / "build" / "boot" / "lua-missing.txt"
         why = f"it does not link: the C runtime lacks {missing.read_text().strip()}" if missing.is_file() else "see build/boot/build.log"
-        print(f"  skipped: the Lua console tests (the Lua kernel is not built; {why})")
+        for name, _ in lua_tests:
+            if args.only is None or args.only in name:
+                results.skip(name, f"the Lua kernel is not built; {why}")
     with tempfile.TemporaryDirectory(prefix="bnboot-") as t:
         for name, run in tests:
             if args.only is None or args.only in name:
@@ -548,7 +556,7 @@ def main():
                     run(folder)
                 except Exception as e:  # a broken test or machine is a failure, never a crash of the stage
                     results.check(f"{name}: ran to its end", False, f"{type(e).__name__}: {e}")
-    print(f"boot machine: {results.passed} passed, {results.failed} failed")
+    print(f"boot machine: {results.passed} passed, {results.failed} failed, {results.skipped} skipped")
     return 0 if results.failed == 0 else 1
 
 

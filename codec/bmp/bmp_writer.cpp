@@ -10,8 +10,9 @@ namespace png {
 namespace {
 
 const uint32_t kBmpHeaderBytes = 14 + 108;
-// The largest pixel size for which the file size field, 122 + S, still fits in 32 bits.
-const uint64_t kBmpMaxPixelBytes = 0xFFFFFFFFull - kBmpHeaderBytes;
+// The largest pixel size for which the file, 122 + S, still fits the 32-bit file size field
+// and the host's store (the same bound).
+const uint64_t kBmpMaxPixelBytes = BNFS_FILE_SIZE_MAX - kBmpHeaderBytes;
 
 void build_bmp_headers(uint8_t* file_header, uint8_t* info, uint32_t width, uint32_t height, uint32_t pixel_bytes) {
   bn_memset(file_header, 0, 14);

@@ -17,7 +17,7 @@ RowFilter choose_filter(const RowCosts& costs, bool has_prev) {
 }
 
 bool png_layout(uint32_t width, uint32_t height, PngLayout& layout) {
-  const uint64_t kFileLimit = 0xFFFFFFFFull;
+  const uint64_t kFileLimit = BNFS_FILE_SIZE_MAX;
   uint64_t row = 1 + 4 * static_cast<uint64_t>(width);
   // Beyond this the file could not be stored, and the sums below stay far from overflow.
   if (height == 0 || row > kFileLimit / height) return false;

@@ -25,7 +25,7 @@ bool save_tga_rgba8_file_impl(const char* path, const uint8_t* rgba, int width, 
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
   if (width > 0xFFFF || height > 0xFFFF) return false;
   const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
-  if (kTgaHeaderSize + row_bytes * static_cast<uint64_t>(height) + kTgaFooterSize > 0xFFFFFFFFull) return false;
+  if (kTgaHeaderSize + row_bytes * static_cast<uint64_t>(height) + kTgaFooterSize > BNFS_FILE_SIZE_MAX) return false;
   bn::vector<uint8_t> row;
   if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return false;
   BNFSFile* file = bnfs_fopen(path, "wb");

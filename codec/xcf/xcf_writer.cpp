@@ -95,7 +95,7 @@ bool save_xcf_rgba8_file(const char* path, const uint8_t* rgba, int width, int h
   const uint64_t tiles = tiles_x * tiles_y;
   if (tiles > kMaxTiles) return false;
   const uint64_t file_bytes = kXcfFixedBytes + 4 * tiles + 4 * w * h;
-  if (file_bytes > 0xFFFFFFFFull) return false;
+  if (file_bytes > BNFS_FILE_SIZE_MAX) return false;
 
   bn::vector<uint8_t> file_data;
   if (!file_data.try_resize_for_overwrite(static_cast<size_t>(file_bytes))) return false;

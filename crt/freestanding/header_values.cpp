@@ -32,6 +32,7 @@ static_assert(SIGFPE == BN_SIGFPE && SIGSEGV == BN_SIGSEGV && SIGTERM == BN_SIGT
 static_assert(sizeof(jmp_buf) == sizeof(bn_jmp_buf), "jmp_buf");
 
 static_assert(L_tmpnam == BN_L_TMPNAM && TMP_MAX == BN_TMP_MAX && FILENAME_MAX == BNFS_NAME_MAX + 1, "stdio");
+static_assert(SEEK_SET == BNFS_SEEK_SET && SEEK_CUR == BNFS_SEEK_CUR && SEEK_END == BNFS_SEEK_END, "stdio");
 static_assert(_IOFBF == BN_IOFBF && _IOLBF == BN_IOLBF && _IONBF == BN_IONBF, "stdio");
 
 static_assert(sizeof(tm) == sizeof(bn_tm) && offsetof(tm, tm_isdst) == offsetof(bn_tm, tm_isdst), "struct tm");

@@ -11,7 +11,7 @@ extern "C" int bn_setvbuf(BNFSFile* stream, char*, int mode, size_t) {
 extern "C" void bn_setbuf(BNFSFile*, char*) {}
 
 extern "C" void bn_rewind(BNFSFile* stream) {
-  bnfs_fseek(stream, 0, 0);
+  bnfs_fseek(stream, 0, BNFS_SEEK_SET);
   bnfs_clearerr(stream);
 }
 

@@ -35,6 +35,17 @@ TEST_F(HostSeamTest, SlotAvailabilityIsTestedOnEveryCall) {
   t.table_size = 0x50;  // exactly covers the allocate slot
   EXPECT_NE(bn_host_slot(0x4C), 0u);
   EXPECT_EQ(bn_host_slot(0x50), 0u);
+  // An offset near 2^32: offset + 4 would wrap below table_size and read 4 GiB past the table,
+  // where the simulated host's window still has memory: a word planted there must not come back.
+  t.table_size = sizeof(HostServiceTable);
+  const uint8_t* table_bytes = reinterpret_cast<const uint8_t*>(&t);
+  for (uint32_t offset : {0xFFFFFFFCu, 0xFFFFFFFEu}) {
+    const uint8_t* beyond = table_bytes + offset;
+    ASSERT_LT(beyond + 4, host().memory_base() + bnhost::SimHost::kWindowSize);
+    const uint32_t planted = 0x12345678;
+    std::memcpy(const_cast<uint8_t*>(beyond), &planted, 4);
+    EXPECT_EQ(bn_host_slot(offset), 0u) << offset;
+  }
 }
 
 TEST_F(HostSeamTest, UnavailableServicesCountAsFailed) {
