@@ -4,6 +4,7 @@
 #include "codec/bytes.h"
 #include "codec/png/compose.h"
 #include "codec/png/frame_decoder.h"
+#include "codec/refusal.h"
 #include "crt/string.h"
 
 namespace bn {
@@ -56,8 +57,8 @@ bool images_backed(const ParsedPng& parsed, bool background, uint64_t& data) {
 bool frames_decode(const ParsedPng& parsed, const DecodeTables& tables) {
   for (const ParsedPng::Frame& frame : parsed.frames) {
     bn::vector<uint8_t> pixels;
-    const Header header = frame_header(parsed.header, frame);
-    if (!decode_png_frame(header, frame.data, tables, pixels, frame_place(parsed, frame))) return false;
+    const DataPlace place = frame_place(parsed, frame);
+    if (!decode_png_frame(frame_header(parsed.header, frame), frame.data, tables, pixels, place)) return false;
   }
   return true;
 }

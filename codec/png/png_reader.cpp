@@ -34,6 +34,9 @@ constexpr uint32_t kAncillaryBit = 0x20000000u;
 // The file begins with the 8-byte signature, which load_memory has matched; the chunks follow.
 constexpr uint64_t kSignatureSize = 8;
 
+// PLTE holds 1 to 256 entries of 3 bytes.
+constexpr uint32_t kMostPaletteBytes = 256 * 3;
+
 struct Chunk {
   uint32_t type;
   const uint8_t* data;
@@ -209,7 +212,7 @@ bool take_chunk(const Chunk& chunk, Walk& walk, ParsedPng& parsed) {
     case kacTL: return take_animation(chunk, walk, parsed);
     case kfcTL: return take_frame(chunk, walk.idat_seen, parsed);
     case kPLTE:
-      if (chunk.length == 0 || chunk.length > 768 || chunk.length % 3 != 0) {
+      if (chunk.length == 0 || chunk.length > kMostPaletteBytes || chunk.length % 3 != 0) {
         return BN_REFUSED("PLTE: bad length", chunk.at);
       }
       parsed.palette.clear();
@@ -245,7 +248,6 @@ bool walk_chunks(const uint8_t* data, size_t size, ParsedPng& parsed, Walk& walk
   if (size < 20) return true;
   uint64_t pos = kSignatureSize;
   for (;;) {
-    walk.end = pos;
     if (!available(size, pos, 8)) return BN_REFUSED(kOtherChunkReasons.past_end, pos);
     const uint32_t length = load_be32(data + pos);
     const uint8_t* type_bytes = data + pos + 4;
@@ -277,7 +279,7 @@ bool end_checks_pass(const ParsedPng& parsed, const Walk& walk) {
   // Where the walk stopped: past the last whole chunk, or at the bytes too few for another.
   if (!parsed.has_end) return BN_REFUSED("IEND: missing", walk.end);
   // Animated files too need a default image.
-  if (parsed.idat_size == 0) return BN_REFUSED("IDAT: missing", kNoOffset);
+  if (parsed.idat_size == 0) return BN_REFUSED("IDAT: no image data", kNoOffset);
   if (parsed.header.color_type == kColorPalette && parsed.palette.empty()) {
     return BN_REFUSED("PLTE: missing", kNoOffset);
   }

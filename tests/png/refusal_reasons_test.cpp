@@ -120,7 +120,7 @@ std::vector<Case> chunk_cases() {
     c.push_back({"no IEND, a few bytes after the last chunk", gray_start().idat(gray_rows()).raw({0, 0, 0, 0, 'I'}).bytes(),
                  "IEND: missing", at});
   }
-  c.push_back({"zero-length IDAT only", gray_start().chunk("IDAT", {}).iend().bytes(), "IDAT: missing", kNoOffset});
+  c.push_back({"zero-length IDAT only", gray_start().chunk("IDAT", {}).iend().bytes(), "IDAT: no image data", kNoOffset});
 
   // Palette and transparency.
   PngBuilder palette = PngBuilder().ihdr(2, 1, 8, 3);
