@@ -4,6 +4,7 @@
 #include "codec/bytes.h"
 #include "codec/png/compose.h"
 #include "codec/png/frame_decoder.h"
+#include "codec/refusal.h"
 #include "crt/string.h"
 
 namespace bn {
@@ -34,20 +35,20 @@ uint64_t span_bytes(const bn::vector<ByteSpan>& spans) {
 
 // Whether the spans can hold the zlib stream of an image with this header: the rows it needs
 // must not exceed what deflate can make of that many bytes. The spans' bytes are added to data.
-bool data_can_fill(const Header& header, const bn::vector<ByteSpan>& spans, uint64_t& data) {
+bool data_can_fill(const Header& header, const bn::vector<ByteSpan>& spans, const DataPlace& place, uint64_t& data) {
   uint64_t needed = 0;
   const uint64_t bytes = span_bytes(spans);
   data = saturating_add(data, bytes);
-  return png_frame_data_size(header, needed) && needed <= deflate_max_output(bytes);
+  return image_data_can_fill(header, bytes, place, needed);
 }
 
 // Before the canvas is sized: the default image, when it is the background, and every frame
 // must be able to come out of its own data. data receives the bytes of all of it.
 bool images_backed(const ParsedPng& parsed, bool background, uint64_t& data) {
   data = 0;
-  if (background && !data_can_fill(parsed.header, parsed.idat, data)) return false;
+  if (background && !data_can_fill(parsed.header, parsed.idat, idat_place(parsed), data)) return false;
   for (const ParsedPng::Frame& frame : parsed.frames) {
-    if (!data_can_fill(frame_header(parsed.header, frame), frame.data, data)) return false;
+    if (!data_can_fill(frame_header(parsed.header, frame), frame.data, frame_place(parsed, frame), data)) return false;
   }
   return true;
 }
@@ -56,7 +57,8 @@ bool images_backed(const ParsedPng& parsed, bool background, uint64_t& data) {
 bool frames_decode(const ParsedPng& parsed, const DecodeTables& tables) {
   for (const ParsedPng::Frame& frame : parsed.frames) {
     bn::vector<uint8_t> pixels;
-    if (!decode_png_frame(frame_header(parsed.header, frame), frame.data, tables, pixels)) return false;
+    const DataPlace place = frame_place(parsed, frame);
+    if (!decode_png_frame(frame_header(parsed.header, frame), frame.data, tables, pixels, place)) return false;
   }
   return true;
 }
@@ -81,7 +83,7 @@ void draw_frame(const ParsedPng::Frame& frame, const uint8_t* pixels, uint32_t c
 
 bool decode_apng_squashed(const ParsedPng& parsed, const DecodeTables& tables, bn::vector<uint8_t>& out) {
   const Header& header = parsed.header;
-  if (!pixel_count_ok(header.width, header.height)) return false;
+  if (!pixel_count_ok(header.width, header.height)) return BN_REFUSED(kImageTooLarge, kIhdrDataOffset);
   const uint64_t canvas_size = static_cast<uint64_t>(header.width) * header.height * 4;
   const bool background = !any_frame_uses_default_image(parsed);
   uint64_t data = 0;
@@ -93,17 +95,19 @@ bool decode_apng_squashed(const ParsedPng& parsed, const DecodeTables& tables, b
     // frames), but it is sized only once every frame has decoded, so that a small file with a
     // damaged frame costs no such canvas.
     if (canvas_size > rgba_bytes_backed(data) && !frames_decode(parsed, tables)) return false;
-    if (!out.try_resize_for_overwrite(static_cast<size_t>(canvas_size))) return false;
+    if (!out.try_resize_for_overwrite(static_cast<size_t>(canvas_size))) return BN_REFUSED_ALLOCATION(canvas_size);
     bn_memset(out.data(), 0, static_cast<size_t>(canvas_size));  // transparent black
   } else {
     // The default image is the background: decoded at the canvas size, it is the canvas.
-    if (!decode_png_frame(header, parsed.idat, tables, out)) return false;
-    if (out.size() != canvas_size) return false;
+    if (!decode_png_frame(header, parsed.idat, tables, out, idat_place(parsed))) return false;
+    if (out.size() != canvas_size) return false;  // cannot happen: the decoder makes the header's size
   }
 
   for (const ParsedPng::Frame& frame : parsed.frames) {
     bn::vector<uint8_t> pixels;
-    if (!decode_png_frame(frame_header(header, frame), frame.data, tables, pixels)) return false;
+    if (!decode_png_frame(frame_header(header, frame), frame.data, tables, pixels, frame_place(parsed, frame))) {
+      return false;
+    }
     draw_frame(frame, pixels.data(), header.width, out.data());
   }
   return true;

@@ -4,6 +4,7 @@
 #include "codec/png/frame_decoder.h"
 #include "codec/png/png_records.h"
 #include "codec/readers.h"
+#include "codec/refusal.h"
 #include "crt/string.h"
 
 namespace bn {
@@ -30,11 +31,90 @@ constexpr uint32_t kIEND = chunk_type("IEND");
 // a reader may skip; an unknown critical chunk cannot be skipped.
 constexpr uint32_t kAncillaryBit = 0x20000000u;
 
+// The file begins with the 8-byte signature, which load_memory has matched; the chunks follow.
+constexpr uint64_t kSignatureSize = 8;
+
+// PLTE holds 1 to 256 entries of 3 bytes.
+constexpr uint32_t kMostPaletteBytes = 256 * 3;
+
 struct Chunk {
   uint32_t type;
   const uint8_t* data;
   uint32_t length;
+  uint64_t at;  // file offset of the chunk (its length field): where a refusal of it points
+
+  // The file offset of data byte i.
+  uint64_t byte(uint64_t i) const { return at + 8 + i; }
 };
+
+// What the walk keeps besides the parsed file: for its rules, and where a refusal points.
+struct Walk {
+  bool idat_seen = false;
+  uint64_t actl_at = kNoOffset;  // the acTL chunk
+  uint64_t end = kSignatureSize;  // past the last chunk taken
+};
+
+#if !BN_FREESTANDING
+// The chunk types a reason can name: the ones read here and the common ancillary ones.
+struct ChunkReasons {
+  uint32_t type;
+  const char* crc_mismatch;
+  const char* past_end;
+};
+
+#define BN_CHUNK_REASONS(name) {chunk_type(name), name ": CRC mismatch", name ": length past the end of the file"}
+const ChunkReasons kChunkReasons[] = {
+    BN_CHUNK_REASONS("IHDR"), BN_CHUNK_REASONS("PLTE"), BN_CHUNK_REASONS("tRNS"), BN_CHUNK_REASONS("IDAT"),
+    BN_CHUNK_REASONS("IEND"), BN_CHUNK_REASONS("acTL"), BN_CHUNK_REASONS("fcTL"), BN_CHUNK_REASONS("fdAT"),
+    BN_CHUNK_REASONS("tEXt"), BN_CHUNK_REASONS("zTXt"), BN_CHUNK_REASONS("iTXt"), BN_CHUNK_REASONS("iCCP"),
+    BN_CHUNK_REASONS("gAMA"), BN_CHUNK_REASONS("cHRM"), BN_CHUNK_REASONS("sRGB"), BN_CHUNK_REASONS("pHYs"),
+    BN_CHUNK_REASONS("bKGD"), BN_CHUNK_REASONS("tIME"), BN_CHUNK_REASONS("eXIf"),
+};
+#undef BN_CHUNK_REASONS
+const ChunkReasons kOtherChunkReasons = {0, "chunk: CRC mismatch", "chunk: length past the end of the file"};
+
+const ChunkReasons& reasons_for(uint32_t type) {
+  for (const ChunkReasons& r : kChunkReasons) {
+    if (r.type == type) return r;
+  }
+  return kOtherChunkReasons;
+}
+
+// Bit depths 1, 2 and 4 are valid for grey and palette images but not read here; any other
+// depth than 8 and 16 (8 for a palette) breaks the PNG rules.
+const char* bit_depth_reason(const Header& h) {
+  if (h.color_type == kColorGray || h.color_type == kColorPalette) {
+    switch (h.bit_depth) {
+      case 1: return "IHDR: bit depth 1 not supported";
+      case 2: return "IHDR: bit depth 2 not supported";
+      case 4: return "IHDR: bit depth 4 not supported";
+      default: break;
+    }
+  }
+  return "IHDR: bad bit depth";
+}
+#endif
+
+bool bit_depth_ok(const Header& h) {
+  switch (h.color_type) {
+    case kColorGray:
+    case kColorRgb:
+    case kColorGrayAlpha:
+    case kColorRgba: return h.bit_depth == 8 || h.bit_depth == 16;
+    default: return h.bit_depth == 8;  // kColorPalette
+  }
+}
+
+bool color_type_known(uint32_t color_type) {
+  switch (color_type) {
+    case kColorGray:
+    case kColorRgb:
+    case kColorPalette:
+    case kColorGrayAlpha:
+    case kColorRgba: return true;
+    default: return false;
+  }
+}
 
 bool take_header(const Chunk& chunk, ParsedPng& parsed) {
   const uint8_t* d = chunk.data;
@@ -47,24 +127,19 @@ bool take_header(const Chunk& chunk, ParsedPng& parsed) {
   h.filter = d[11];
   h.interlace = d[12];
   parsed.has_header = true;
-  if (h.width == 0 || h.height == 0) return false;
-  switch (h.color_type) {
-    case 0:
-    case 2:
-    case 4:
-    case 6:
-      if (h.bit_depth != 8 && h.bit_depth != 16) return false;  // depths 1, 2 and 4 are not read
-      break;
-    case 3:
-      if (h.bit_depth != 8) return false;
-      break;
-    default: return false;
-  }
-  return h.compression == 0 && h.filter == 0 && h.interlace <= 1;
+  if (h.width == 0) return BN_REFUSED("IHDR: zero width or height", chunk.byte(0));
+  if (h.height == 0) return BN_REFUSED("IHDR: zero width or height", chunk.byte(4));
+  if (!color_type_known(h.color_type)) return BN_REFUSED("IHDR: bad colour type", chunk.byte(9));
+  if (!bit_depth_ok(h)) return BN_REFUSED(bit_depth_reason(h), chunk.byte(8));
+  if (h.compression != 0) return BN_REFUSED("IHDR: unknown compression method", chunk.byte(10));
+  if (h.filter != 0) return BN_REFUSED("IHDR: unknown filter method", chunk.byte(11));
+  if (h.interlace > 1) return BN_REFUSED("IHDR: unknown interlace method", chunk.byte(12));
+  return true;
 }
 
 bool take_frame(const Chunk& chunk, bool idat_seen, ParsedPng& parsed) {
-  if (chunk.length != 26 || !parsed.is_animated) return false;
+  if (chunk.length != 26) return BN_REFUSED("fcTL: bad length", chunk.at);
+  if (!parsed.is_animated) return BN_REFUSED("fcTL: without acTL", chunk.at);
   const uint8_t* d = chunk.data;
   ParsedPng::Frame frame;
   frame.width = load_be32(d + 4);
@@ -73,12 +148,19 @@ bool take_frame(const Chunk& chunk, bool idat_seen, ParsedPng& parsed) {
   frame.y_offset = load_be32(d + 16);
   frame.dispose_op = d[24];
   frame.blend_op = d[25];
+  frame.offset = chunk.at;
   const Header& h = parsed.header;
-  if (frame.width == 0 || frame.height == 0) return false;
+  if (frame.width == 0) return BN_REFUSED("fcTL: zero width or height", chunk.byte(4));
+  if (frame.height == 0) return BN_REFUSED("fcTL: zero width or height", chunk.byte(8));
   // Wholly on the canvas, tested without a sum that could wrap.
-  if (frame.x_offset > h.width || frame.width > h.width - frame.x_offset) return false;
-  if (frame.y_offset > h.height || frame.height > h.height - frame.y_offset) return false;
-  if (frame.dispose_op > 2 || frame.blend_op > 1) return false;
+  if (frame.x_offset > h.width || frame.width > h.width - frame.x_offset) {
+    return BN_REFUSED("fcTL: frame outside the canvas", chunk.byte(12));
+  }
+  if (frame.y_offset > h.height || frame.height > h.height - frame.y_offset) {
+    return BN_REFUSED("fcTL: frame outside the canvas", chunk.byte(16));
+  }
+  if (frame.dispose_op > 2) return BN_REFUSED("fcTL: unknown dispose op", chunk.byte(24));
+  if (frame.blend_op > 1) return BN_REFUSED("fcTL: unknown blend op", chunk.byte(25));
   frame.includes_default_image = !idat_seen && parsed.frames.empty();
   parsed.frames.push_back(static_cast<ParsedPng::Frame&&>(frame));
   return true;
@@ -86,40 +168,59 @@ bool take_frame(const Chunk& chunk, bool idat_seen, ParsedPng& parsed) {
 
 bool take_transparency(const Chunk& chunk, ParsedPng& parsed) {
   switch (parsed.header.color_type) {
-    case 0:
-      if (chunk.length != 2) return false;
+    case kColorGray:
+      if (chunk.length != 2) return BN_REFUSED("tRNS: bad length", chunk.at);
       break;
-    case 2:
-      if (chunk.length != 6) return false;
+    case kColorRgb:
+      if (chunk.length != 6) return BN_REFUSED("tRNS: bad length", chunk.at);
       break;
-    case 3:
+    case kColorPalette:
       // Limited by the palette read so far, so a palette image's tRNS must follow its PLTE.
-      if (chunk.length > parsed.palette.size() / 3) return false;
+      if (chunk.length > parsed.palette.size() / 3) return BN_REFUSED("tRNS: more entries than the palette", chunk.at);
       break;
-    default: return false;  // grey + alpha and RGBA carry their own alpha
+    default:  // grey + alpha and RGBA carry their own alpha
+      return BN_REFUSED("tRNS: not allowed with an alpha channel", chunk.at);
   }
   parsed.transparency.clear();
   parsed.transparency.append(chunk.data, chunk.length);
   return true;
 }
 
+bool take_animation(const Chunk& chunk, Walk& walk, ParsedPng& parsed) {
+  if (chunk.length != 8) return BN_REFUSED("acTL: bad length", chunk.at);
+  if (walk.idat_seen) return BN_REFUSED("acTL: after the image data", chunk.at);
+  if (parsed.is_animated) return BN_REFUSED("acTL: repeated", chunk.at);
+  parsed.is_animated = true;
+  parsed.num_frames = load_be32(chunk.data);
+  walk.actl_at = chunk.at;
+  return true;
+}
+
+bool take_frame_data(const Chunk& chunk, ParsedPng& parsed) {
+  if (!parsed.is_animated) return BN_REFUSED("fdAT: without acTL", chunk.at);
+  if (parsed.frames.empty()) return BN_REFUSED("fdAT: before any fcTL", chunk.at);
+  if (chunk.length < 5) return BN_REFUSED("fdAT: bad length", chunk.at);
+  // The 4-byte sequence number is skipped unchecked; frames keep file order.
+  const ByteSpan span = {chunk.data + 4, chunk.length - 4u};
+  parsed.frames.back().data.push_back(span);
+  return true;
+}
+
 // The rules for every chunk after IHDR. False rejects the file.
-bool take_chunk(const Chunk& chunk, bool& idat_seen, ParsedPng& parsed) {
+bool take_chunk(const Chunk& chunk, Walk& walk, ParsedPng& parsed) {
   switch (chunk.type) {
-    case kacTL:
-      if (chunk.length != 8 || idat_seen || parsed.is_animated) return false;
-      parsed.is_animated = true;
-      parsed.num_frames = load_be32(chunk.data);
-      return true;
-    case kfcTL: return take_frame(chunk, idat_seen, parsed);
+    case kacTL: return take_animation(chunk, walk, parsed);
+    case kfcTL: return take_frame(chunk, walk.idat_seen, parsed);
     case kPLTE:
-      if (chunk.length == 0 || chunk.length > 768 || chunk.length % 3 != 0) return false;
+      if (chunk.length == 0 || chunk.length > kMostPaletteBytes || chunk.length % 3 != 0) {
+        return BN_REFUSED("PLTE: bad length", chunk.at);
+      }
       parsed.palette.clear();
       parsed.palette.append(chunk.data, chunk.length);
       return true;
     case ktRNS: return take_transparency(chunk, parsed);
     case kIDAT:
-      idat_seen = true;
+      walk.idat_seen = true;
       if (chunk.length > 0) {
         const ByteSpan span = {chunk.data, chunk.length};
         parsed.idat.push_back(span);
@@ -129,58 +230,67 @@ bool take_chunk(const Chunk& chunk, bool& idat_seen, ParsedPng& parsed) {
         parsed.idat_size += chunk.length;
       }
       return true;
-    case kfdAT: {
-      if (!parsed.is_animated || parsed.frames.empty() || chunk.length < 5) return false;
-      // The 4-byte sequence number is skipped unchecked; frames keep file order.
-      const ByteSpan span = {chunk.data + 4, chunk.length - 4u};
-      parsed.frames.back().data.push_back(span);
-      return true;
-    }
+    case kfdAT: return take_frame_data(chunk, parsed);
     case kIEND:
-      if (chunk.length != 0) return false;
+      if (chunk.length != 0) return BN_REFUSED("IEND: bad length", chunk.at);
       parsed.has_end = true;
       return true;
-    default: return (chunk.type & kAncillaryBit) != 0;
+    case kIHDR: return BN_REFUSED("IHDR: repeated", chunk.at);  // a critical type with no rule here
+    default:
+      if ((chunk.type & kAncillaryBit) == 0) return BN_REFUSED("chunk: unknown critical type", chunk.at);
+      return true;
   }
 }
 
 // Walks the chunks after the signature; false rejects the file. A walk that runs out of room
 // for another chunk ends quietly, and the end checks decide.
-bool walk_chunks(const uint8_t* data, size_t size, ParsedPng& parsed) {
-  bool idat_seen = false;
+bool walk_chunks(const uint8_t* data, size_t size, ParsedPng& parsed, Walk& walk) {
   if (size < 20) return true;
-  uint64_t pos = 8;
+  uint64_t pos = kSignatureSize;
   for (;;) {
-    if (!available(size, pos, 8)) return false;
+    if (!available(size, pos, 8)) return BN_REFUSED(kOtherChunkReasons.past_end, pos);
     const uint32_t length = load_be32(data + pos);
-    if (!available(size, pos + 8, static_cast<uint64_t>(length) + 4)) return false;
     const uint8_t* type_bytes = data + pos + 4;
+    const uint32_t type = load_be32(type_bytes);
+    if (!available(size, pos + 8, static_cast<uint64_t>(length) + 4)) {
+      return BN_REFUSED(reasons_for(type).past_end, pos);
+    }
     uint32_t crc = crc32_update(0, type_bytes, 4);
     if (length > 0) crc = crc32_update(crc, type_bytes + 4, length);
     // The CRC is checked on every chunk, ancillary ones included.
-    if (crc != load_be32(type_bytes + 4 + length)) return false;
-    const Chunk chunk = {load_be32(type_bytes), type_bytes + 4, length};
+    if (crc != load_be32(type_bytes + 4 + length)) return BN_REFUSED(reasons_for(type).crc_mismatch, pos);
+    const Chunk chunk = {type, type_bytes + 4, length, pos};
     if (!parsed.has_header) {
-      if (chunk.type != kIHDR || length != 13) return false;
+      if (chunk.type != kIHDR) return BN_REFUSED("IHDR: not the first chunk", pos);
+      if (length != 13) return BN_REFUSED("IHDR: bad length", pos);
       if (!take_header(chunk, parsed)) return false;
-    } else if (!take_chunk(chunk, idat_seen, parsed)) {
-      return false;  // a second IHDR lands here too: a critical type with no rule
+    } else if (!take_chunk(chunk, walk, parsed)) {
+      return false;
     }
-    if (parsed.has_end) return true;  // whatever follows IEND is ignored
     pos += 12 + static_cast<uint64_t>(length);
+    walk.end = pos;
+    if (parsed.has_end) return true;  // whatever follows IEND is ignored
     if (!available(size, pos, 12)) return true;
   }
 }
 
-bool end_checks_pass(const ParsedPng& parsed) {
-  if (!parsed.has_header || !parsed.has_end) return false;
-  if (parsed.idat_size == 0) return false;  // animated files too need a default image
-  if (parsed.header.color_type == 3 && parsed.palette.empty()) return false;
+bool end_checks_pass(const ParsedPng& parsed, const Walk& walk) {
+  if (!parsed.has_header) return BN_REFUSED("IHDR: missing", kSignatureSize);
+  // Where the walk stopped: past the last whole chunk, or at the bytes too few for another.
+  if (!parsed.has_end) return BN_REFUSED("IEND: missing", walk.end);
+  // Animated files too need a default image.
+  if (parsed.idat_size == 0) return BN_REFUSED("IDAT: no image data", kNoOffset);
+  if (parsed.header.color_type == kColorPalette && parsed.palette.empty()) {
+    return BN_REFUSED("PLTE: missing", kNoOffset);
+  }
   if (parsed.is_animated) {
-    if (parsed.num_frames == 0) return false;
-    if (parsed.frames.empty() || parsed.frames.size() > parsed.num_frames) return false;
+    if (parsed.num_frames == 0) return BN_REFUSED("acTL: no frames", walk.actl_at);
+    if (parsed.frames.empty()) return BN_REFUSED("fcTL: missing", kNoOffset);
+    if (parsed.frames.size() > parsed.num_frames) {
+      return BN_REFUSED("acTL: more frames than declared", parsed.frames[parsed.num_frames].offset);
+    }
     for (const ParsedPng::Frame& frame : parsed.frames) {
-      if (frame.data.empty()) return false;
+      if (frame.data.empty()) return BN_REFUSED("fcTL: frame without data", frame.offset);
     }
   }
   return true;
@@ -189,13 +299,13 @@ bool end_checks_pass(const ParsedPng& parsed) {
 void build_tables(const ParsedPng& parsed, DecodeTables& tables) {
   const bn::vector<uint8_t>& trns = parsed.transparency;
   switch (parsed.header.color_type) {
-    case 0:
+    case kColorGray:
       if (trns.size() == 2) {
         tables.gray_key = load_be16(trns.data());
         tables.has_gray_key = true;
       }
       break;
-    case 2:
+    case kColorRgb:
       if (trns.size() == 6) {
         tables.red_key = load_be16(trns.data());
         tables.green_key = load_be16(trns.data() + 2);
@@ -203,7 +313,7 @@ void build_tables(const ParsedPng& parsed, DecodeTables& tables) {
         tables.has_rgb_key = true;
       }
       break;
-    case 3: {
+    case kColorPalette: {
       // A later, shorter PLTE can leave tRNS with more entries than the palette: the surplus
       // is ignored, and nothing is written beyond the palette's entries.
       const size_t entries = parsed.palette.size() / 3;
@@ -226,12 +336,14 @@ void build_tables(const ParsedPng& parsed, DecodeTables& tables) {
 bool load_png_memory(const uint8_t* data, size_t size, Image& image) {
   // One copy of the file, which every span refers into; it lives until the reader returns.
   bn::vector<uint8_t> file;
-  if (!file.try_resize_for_overwrite(size)) return false;
+  if (!file.try_resize_for_overwrite(size)) return BN_REFUSED_ALLOCATION(size);
   if (size != 0) bn_memcpy(file.data(), data, size);
 
   ParsedPng parsed;
-  if (!walk_chunks(file.data(), file.size(), parsed)) return false;
-  if (!end_checks_pass(parsed)) return false;
+  parsed.file = file.data();
+  Walk walk;
+  if (!walk_chunks(file.data(), file.size(), parsed, walk)) return false;
+  if (!end_checks_pass(parsed, walk)) return false;
   DecodeTables tables;
   build_tables(parsed, tables);
 
@@ -240,7 +352,7 @@ bool load_png_memory(const uint8_t* data, size_t size, Image& image) {
   if (parsed.is_animated && !parsed.frames.empty()) {
     ok = decode_apng_squashed(parsed, tables, pixels);
   } else {
-    ok = decode_png_frame(parsed.header, parsed.idat, tables, pixels);
+    ok = decode_png_frame(parsed.header, parsed.idat, tables, pixels, idat_place(parsed));
   }
   if (!ok) return false;
   image.width = parsed.header.width;
