@@ -163,7 +163,7 @@ TEST_F(Bnimg, ViewPrintsAScaledTrueColourPreview) {
 }
 
 TEST_F(Bnimg, FileFailuresExitOneWithOneLineNamingTheFile) {
-  // A PNG cut short: recognised, not decodable.
+  // A PNG cut short: recognised, not decodable, and the reader says where.
   auto png = bntest::read_file(bntest::source_dir() + "/samples/plasma.png");
   ASSERT_TRUE(png);
   png->resize(png->size() / 2);
@@ -175,7 +175,7 @@ TEST_F(Bnimg, FileFailuresExitOneWithOneLineNamingTheFile) {
   const std::vector<Case> cases = {
       {"info samples/missing.png", "bnimg: samples/missing.png: cannot read: No such file or directory\n"},
       {"info README.md", "bnimg: README.md: not a recognised image (PNG, BMP, TGA or XCF)\n"},
-      {"info " + tmp("cut.png"), "bnimg: " + tmp("cut.png") + ": recognised as png but could not be decoded\n"},
+      {"info " + tmp("cut.png"), "bnimg: " + tmp("cut.png") + ": png: IDAT: length past the end of the file at byte 130\n"},
       {"info samples", "bnimg: samples: cannot read: it is a directory\n"},
       {"view README.md", "bnimg: README.md: not a recognised image (PNG, BMP, TGA or XCF)\n"},
       {"convert samples/missing.png " + tmp("x.png"), "bnimg: samples/missing.png: cannot read: No such file or directory\n"},
