@@ -6,6 +6,7 @@
 
 #include "codec/bytes.h"
 #include "codec/deflate/checksum.h"
+#include "codec/png/png_records.h"
 #include "tools/bnimg_inspect.h"
 
 namespace bnimg {
@@ -14,7 +15,16 @@ namespace {
 const uint64_t kSignatureSize = 8;
 const uint64_t kChunkOverhead = 12;  // length, type and CRC around the payload
 
-const char* const kColourTypes[] = {"grey", nullptr, "RGB", "palette", "grey + alpha", nullptr, "RGBA"};
+const char* colour_type_name(uint32_t type) {
+  switch (type) {
+    case bn::png::kColorGray: return "grey";
+    case bn::png::kColorRgb: return "RGB";
+    case bn::png::kColorPalette: return "palette";
+    case bn::png::kColorGrayAlpha: return "grey + alpha";
+    case bn::png::kColorRgba: return "RGBA";
+    default: return "unknown";
+  }
+}
 const char* const kInterlace[] = {"none", "Adam7"};
 const char* const kDispose[] = {"none", "background", "previous"};
 const char* const kBlend[] = {"source", "over"};
@@ -157,7 +167,7 @@ std::string describe_png(const uint8_t* data, size_t size) {
   std::string out;
   if (w.has_header) {
     add_line(out, 1, "header: %ux%u, colour type %u (%s), bit depth %u, interlace %u (%s)", w.width, w.height,
-             w.colour_type, name_of(w.colour_type, kColourTypes, 7), w.depth, w.interlace,
+             w.colour_type, colour_type_name(w.colour_type), w.depth, w.interlace,
              name_of(w.interlace, kInterlace, 2));
   } else {
     add_line(out, 1, "header: no IHDR of 13 bytes");
