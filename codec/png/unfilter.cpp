@@ -111,6 +111,8 @@ void paeth_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, 
   // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
   if (prev == nullptr) {
     sub_row_any(dst, src, n, bpp);
+  } else if (bpp == 1) {
+    paeth1_row(dst, src, prev, n);
   } else if (bpp == 3 && n >= 3) {
     choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
   } else if (bpp == 4 && n >= 4) {

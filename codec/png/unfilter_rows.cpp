@@ -73,7 +73,17 @@ __attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict ds
                                            const uint8_t* __restrict prev, size_t from,
                  size_t n, size_t bpp) {
   for (size_t i = from; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
+    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(dst[i - bpp], prev[i], prev[i - bpp]));
+  }
+}
+
+BN_SERIAL_LOOP void paeth1_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                               size_t n) {
+  uint8_t a = static_cast<uint8_t>(src[0] + prev[0]);  // a = c = 0: the predictor is b
+  dst[0] = a;
+  for (size_t i = 1; i < n; i++) {
+    a = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(a, prev[i], prev[i - 1]));
+    dst[i] = a;
   }
 }
 
