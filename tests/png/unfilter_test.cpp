@@ -117,21 +117,31 @@ namespace {
 
 // Each form of the row filters behind unfilter_row_to against the plain definition, whatever
 // this run selected: Paeth on 3- and 4-byte pixels and Up, rows of every length up to a few
-// vector steps and some long ones, on random bytes and on bytes from a small set (ties).
+// vector steps and some long ones, on random bytes, on bytes from a small set (ties) and on
+// flat stretches.
 TEST(Unfilter, EveryRowFormMatchesPlain) {
   std::mt19937 rng(77);
   auto check = [&](const char* name, uint32_t type, size_t bpp, const auto& table) {
     SCOPED_TRACE(name);
     bntest::for_each_variant(table, [&](const auto& v) {
-      for (int ties = 0; ties < 2; ties++) {
+      // Random bytes; bytes from a small set (ties); flat stretches: a previous row of runs of
+      // one pixel and filtered bytes mostly 0, each break of a run at a random place.
+      const char* kinds[] = {"random", "ties", "flat"};
+      for (int kind = 0; kind < 3; kind++) {
         for (size_t length = bpp; length < 3000; length += length < 200 ? 1 : 997) {
           Bytes src(length), prev(length);
-          for (auto& b : src) b = static_cast<uint8_t>(ties ? rng() % 3 * 127 : rng());
-          for (auto& b : prev) b = static_cast<uint8_t>(ties ? rng() % 3 * 127 : rng());
+          for (auto& b : src) b = static_cast<uint8_t>(kind == 1 ? rng() % 3 * 127 : rng());
+          for (auto& b : prev) b = static_cast<uint8_t>(kind == 1 ? rng() % 3 * 127 : rng());
+          if (kind == 2) {
+            for (size_t i = bpp; i < length; i++) {
+              if (rng() % 40 != 0) prev[i] = prev[i - bpp];
+              if (rng() % 60 != 0) src[i] = 0;
+            }
+          }
           Bytes got(length + 8, 0xEE), want(length + 8, 0xEE);
           v.fn(got.data(), src.data(), prev.data(), length);
           ASSERT_TRUE(unfilter_row_plain(type, want.data(), src.data(), prev.data(), length, bpp));
-          ASSERT_EQ(got, want) << "length " << length << (ties ? " (ties)" : "");
+          ASSERT_EQ(got, want) << "length " << length << " (" << kinds[kind] << ")";
         }
       }
     });
