@@ -12,17 +12,14 @@ using namespace simd;
 
 // Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector,
 // with masks in place of branches: Paeth's choice is data-dependent and would mispredict on
-// almost every byte. Each pixel depends on the one before, so one pixel a step is all there is,
-// and the step is the choice read from where a lies (paeth_predictor_bounds): the bounds and
-// both candidates come from b and c alone, ahead of the chain, which keeps three comparisons,
-// two selections, the add and the wrap to a byte. What the newer instruction sets give is a
-// shorter selection (pblendvb for SSE4.1). Eight bytes are loaded and four stored for each
-// pixel; the lanes past the pixel carry its neighbours' bytes, which no other lane depends on,
-// and a byte stored past a 3-byte pixel is the next pixel's first, computed and stored again in
-// the next step. The vector steps stay 8 bytes inside the row; the rest of it takes the
-// byte-at-a-time loop.
-BN_INLINE i16x8 select16(i16x8 mask, i16x8 yes, i16x8 no) { return mask ? yes : no; }
-
+// almost every byte. Each pixel depends on the one before, so one pixel a step is all there is:
+// what the newer instruction sets give is a shorter chain (pabsw for SSSE3, pblendvb for
+// SSE4.1). (The choice read from where a lies, paeth_predictor_bounds, has a shorter chain
+// still but more work a pixel, and measured slower here: the step is bound by throughput.)
+// Eight bytes are loaded and four stored for each pixel; the lanes past the pixel carry its
+// neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel is
+// the next pixel's first, computed and stored again in the next step. The vector steps stay 8
+// bytes inside the row; the rest of it takes the byte-at-a-time loop.
 // Flat stretches (screenshots, diagrams): where the previous row repeats its pixel (b = c, so
 // the predictor is a) and the filtered bytes are 0, every pixel is a copy of the one before.
 // True when the 16 bytes at i are such; the caller then fills them with the last pixel's bytes.
@@ -77,15 +74,11 @@ BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src
         if (i + 8 > n) break;
       }
       const i16x8 b = widen8(prev + i);
-      const i16x8 d = b - c;
-      const i16x8 pos = d > 0;  // all ones where b is the upper bound
-      const i16x8 e = c - d - d;
-      const i16x8 lo = select16(pos, e, b), hi = select16(pos, b, e);
-      const i16x8 half = b + e + pos;
-      const i16x8 near_hi = select16(pos, b, c), near_lo = select16(pos, c, b);
-      const i16x8 inside = (a > lo) & (hi > a);
-      const i16x8 other = select16(a + a > half, near_hi, near_lo);
-      a = (widen8(src + i) + select16(inside, other, a)) & 0xFF;
+      const i16x8 bc = b - c, ac = a - c;
+      const i16x8 pa = abs16(bc), pb = abs16(ac), pc = abs16(bc + ac);
+      const i16x8 b_or_c = pb <= pc ? b : c;
+      const i16x8 nearer = pb <= pc ? pb : pc;
+      a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
       store4_narrowed(dst + i, a);
       c = b;
     }
