@@ -120,13 +120,54 @@ __attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict ds
   }
 }
 
+// The bounds of paeth_predictor_bounds for 16 bytes of 1-byte pixels at once, in vectors (they
+// depend on the previous row alone); the chain through the left byte then reads them.
+struct PaethBounds16 {
+  int16_t lo1[16];   // lo + 1
+  uint16_t gap[16];  // hi - lo - 1, or 0 when b = c
+  int16_t half[16];  // a above it: the half nearer hi
+  int16_t near_lo[16], near_hi[16];
+};
+
+BN_INLINE void paeth_bounds16(const uint8_t* prev, PaethBounds16& q) {
+  for (size_t h = 0; h < 16; h += 8) {
+    const i16x8 b = widen8(prev + h), c = widen8(prev + h - 1);
+    const i16x8 d = b - c;
+    const i16x8 pos = d > 0, differ = d != 0;
+    const i16x8 e = c - d - d;
+    const i16x8 lo = e < b ? e : b;
+    const i16x8 ad = d < 0 ? -d : d;
+    store(q.lo1 + h, lo + 1);
+    store(q.gap + h, (ad + ad + ad - 1) & differ);
+    store(q.half + h, (b + e + pos) >> 1);  // 2a > x exactly when a > floor(x / 2)
+    store(q.near_lo + h, b < c ? b : c);
+    store(q.near_hi + h, b < c ? c : b);
+  }
+}
+
 BN_SERIAL_LOOP void paeth1_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                                size_t n) {
-  uint8_t a = static_cast<uint8_t>(src[0] + prev[0]);  // a = c = 0: the predictor is b
-  dst[0] = a;
-  for (size_t i = 1; i < n; i++) {
+  int a = static_cast<uint8_t>(src[0] + prev[0]);  // a = c = 0: the predictor is b
+  dst[0] = static_cast<uint8_t>(a);
+  size_t i = 1;
+  for (; i + 16 <= n; i += 16) {
+    PaethBounds16 q;
+    paeth_bounds16(prev + i, q);
+    // Not unrolled: unrolled, the compiler takes each bound out of its vector (pextrw) instead
+    // of loading it.
+#pragma GCC unroll 1
+    for (size_t k = 0; k < 16; k++) {
+      // Masks, not conditions: the compiler would branch on them.
+      const int to_hi = (q.half[k] - a) >> 31;
+      const int other = q.near_lo[k] ^ ((q.near_lo[k] ^ q.near_hi[k]) & to_hi);
+      const int inside = -static_cast<int>(static_cast<unsigned>(a - q.lo1[k]) < q.gap[k]);
+      a = static_cast<uint8_t>(src[i + k] + (a ^ ((a ^ other) & inside)));
+      dst[i + k] = static_cast<uint8_t>(a);
+    }
+  }
+  for (; i < n; i++) {
     a = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(a, prev[i], prev[i - 1]));
-    dst[i] = a;
+    dst[i] = static_cast<uint8_t>(a);
   }
 }
 
