@@ -59,23 +59,9 @@ void rgb16_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst,
   }
 }
 
-// The largest byte of a row (a loop the compiler turns into vector maxima).
-uint8_t largest_byte(const uint8_t* src, size_t n) {
-  uint8_t m = 0;
-  for (size_t i = 0; i < n; i++) m = src[i] > m ? src[i] : m;
-  return m;
-}
-
-// The whole row's indices are checked against the palette first, so that the lookups run
-// without a test each; a row with an index outside it takes the pixel-at-a-time loop, which
-// stops there, as the plain form does.
 bool palette_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst, const bn::vector<uint8_t>& rgba) {
   const size_t entries = rgba.size() / 4;
   const uint8_t* table = rgba.data();
-  if (n != 0 && largest_byte(src, n) < entries) {
-    for (size_t i = 0; i < n; i++) __builtin_memcpy(dst + 4 * i, table + 4 * static_cast<size_t>(src[i]), 4);
-    return true;
-  }
   for (size_t i = 0; i < n; i++) {
     const size_t index = src[i];
     if (index >= entries) return false;

@@ -43,8 +43,9 @@ BN_INLINE u64x2 pixel_pattern(const uint8_t* pixel) {
 // From pixel i on, while the 16 bytes there are flat: whole pixels filled with the pixel before
 // i (16 bytes stored, the bytes past the last whole pixel the next pixel's first, stored again
 // by whatever computes it). Answers where the flat stretch ends.
+// Out of line, one copy for all the forms: it runs once a stretch.
 template <size_t B>
-BN_INLINE size_t fill_flat(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+__attribute__((noinline)) size_t fill_flat(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                            size_t i, size_t n) {
   const u64x2 pattern = pixel_pattern<B>(dst + i - B);
   const size_t step = 16 / B * B;
