@@ -67,21 +67,27 @@ BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src
     for (size_t k = 0; k < B; k++) first[k] = dst[k];
     i16x8 a = widen8(first);
     i16x8 c = widen8(prev);
-    for (; i + 8 <= n; i += B) {
-      // A check every few pixels, not every one: a check costs a third of a step.
-      if ((i & 15) < B && i + 16 <= n && flat16<B>(src, prev, i)) {
+    // The test for a flat stretch once every 16 bytes of pixels, not at every pixel: in a photo
+    // it never passes and would cost a tenth of a step. Its first part is one load (8 filtered
+    // bytes of 0 are seldom seen in a photo).
+    const size_t group = 16 / B * B;
+    while (i + 8 <= n) {
+      if (i + 16 <= n && load<uint64_t>(src + i) == 0 && flat16<B>(src, prev, i)) {
         i = fill_flat<B>(dst, src, prev, i, n);
         c = widen8(prev + i - B);
-        if (i + 8 > n) break;
+        continue;
       }
-      const i16x8 b = widen8(prev + i);
-      const i16x8 bc = b - c, ac = a - c;
-      const i16x8 pa = abs16(bc), pb = abs16(ac), pc = abs16(bc + ac);
-      const i16x8 b_or_c = pb <= pc ? b : c;
-      const i16x8 nearer = pb <= pc ? pb : pc;
-      a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
-      store4_narrowed(dst + i, a);
-      c = b;
+      const size_t end = i + group < n - 7 ? i + group : n - 7;  // the steps with i + 8 <= n
+      for (; i < end; i += B) {
+        const i16x8 b = widen8(prev + i);
+        const i16x8 bc = b - c, ac = a - c;
+        const i16x8 pa = abs16(bc), pb = abs16(ac), pc = abs16(bc + ac);
+        const i16x8 b_or_c = pb <= pc ? b : c;
+        const i16x8 nearer = pb <= pc ? pb : pc;
+        a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
+        store4_narrowed(dst + i, a);
+        c = b;
+      }
     }
   }
   paeth_bytes(dst, src, prev, i, n, B);
