@@ -74,6 +74,7 @@ BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src
     while (i + 8 <= n) {
       if (i + 16 <= n && load<uint64_t>(src + i) == 0 && flat16<B>(src, prev, i)) {
         i = fill_flat<B>(dst, src, prev, i, n);
+        if (i + 8 > n) break;
         c = widen8(prev + i - B);
         continue;
       }
