@@ -67,11 +67,13 @@ template <size_t B>
 BN_SERIAL_LOOP void sub_row_pixels(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   typedef uint8_t u8x4 __attribute__((vector_size(4)));
   if (n < 4) {  // within the first pixel, which has no left neighbour
+#pragma GCC unroll 1
     for (size_t k = 0; k < n; k++) dst[k] = src[k];
     return;
   }
-  for (size_t k = 0; k < B; k++) dst[k] = src[k];
-  u8x4 a = {dst[0], dst[1], dst[2], B > 3 ? dst[3] : uint8_t(0)};
+  u8x4 a;  // the first pixel, copied (and for B = 3 the next one's first byte, stored again)
+  __builtin_memcpy(&a, src, 4);
+  __builtin_memcpy(dst, &a, 4);
   size_t i = B;
   for (; i + 4 <= n; i += B) {
     u8x4 s;
@@ -79,7 +81,8 @@ BN_SERIAL_LOOP void sub_row_pixels(uint8_t* __restrict dst, const uint8_t* __res
     a += s;
     __builtin_memcpy(dst + i, &a, 4);
   }
-  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
+#pragma GCC unroll 1
+  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);  // at most 3 bytes
 }
 
 // Sub with the pixel size a run-time value: each byte waits on the one bpp bytes back, so the

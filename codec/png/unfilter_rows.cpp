@@ -138,6 +138,7 @@ struct PaethBounds16 {
 };
 
 BN_INLINE void paeth_bounds16(const uint8_t* prev, PaethBounds16& q) {
+#pragma GCC unroll 1
   for (size_t h = 0; h < 16; h += 8) {
     const i16x8 b = widen8(prev + h), c = widen8(prev + h - 1);
     const i16x8 d = b - c;
