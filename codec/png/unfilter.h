@@ -31,20 +31,21 @@ inline uint8_t paeth_predictor(int a, int b, int c) {
 }
 
 // The same choice read from where a lies, for the loops in which each byte waits on the one
-// before it: with d = b - c, p - a = d, and the points at distance |d| from p - b = a - c and
-// p - c = (a - c) + d are b and e = c - 2d. So a wins unless it lies strictly between b and e
-// (the two are 3|d| apart; none lie between when d = 0), and inside it the nearer half of the
-// gap goes to b, the other to c, the midpoint to b. All but the last three lines depend only
-// on b and c, so in a serial loop they run ahead of the chain, which is left with two
-// comparisons and two selections a byte (and no branch: the choice is data-dependent).
+// before it. With d = b - c: pa = |d|, pb = |a - c| and pc = |a - (c - d)|, so a wins when it is
+// at least |d| from both c and c - d, that is, unless it lies strictly between b = c + d and
+// e = c - 2d (3|d| apart; nothing lies between when d = 0). Between them, pb <= pc (b wins) on
+// the half nearer b, the midpoint included, and c wins on the other half. All but the last
+// three lines depend only on b and c, so in a serial loop they run ahead of the chain, which is
+// left with two comparisons and two selections a byte, and no branch (the choice is
+// data-dependent: a branch would mispredict about every other byte).
 inline uint8_t paeth_predictor_bounds(int a, int b, int c) {
   // Masks, not conditions: the compiler would branch on them.
   const int d = b - c;
   const int neg = d >> 31, pos = -d >> 31;  // all ones for d < 0, for d > 0
   const int e = c - 2 * d;
-  const int lo = b ^ ((b ^ e) & pos);
-  const unsigned gap = static_cast<unsigned>((3 * ((d ^ neg) - neg) - 1) & (neg | pos));  // hi - lo - 1
-  const int half = b + e + pos;  // 2a above it: the half nearer hi
+  const int lo = b ^ ((b ^ e) & pos);  // the lower of b and e
+  const unsigned gap = static_cast<unsigned>((3 * ((d ^ neg) - neg) - 1) & (neg | pos));  // upper - lo - 1
+  const int half = b + e + pos;  // 2a above it: the half nearer the upper bound
   const int near_hi = c ^ ((b ^ c) & pos);
   const int near_lo = b ^ ((b ^ c) & pos);
   const int to_hi = (half - 2 * a) >> 31;  // all ones for 2a > half

@@ -132,8 +132,8 @@ __attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict ds
 // depend on the previous row alone); the chain through the left byte then reads them.
 struct PaethBounds16 {
   int16_t lo1[16];   // lo + 1
-  uint16_t gap[16];  // hi - lo - 1, or 0 when b = c
-  int16_t half[16];  // a above it: the half nearer hi
+  uint16_t gap[16];  // upper - lo - 1, or 0 when b = c
+  int16_t half[16];  // a above it: the half nearer the upper bound
   int16_t near_lo[16], near_hi[16];
 };
 
