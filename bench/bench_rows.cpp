@@ -1,5 +1,5 @@
 // The row paths behind PNG decoding, each form this processor runs side by side: Paeth on 3- and
-// 4-byte pixels, Up, and RGB (and BGR) to RGBA8, on rows of a 2560-pixel-wide picture, 64 rows
+// 4-byte pixels (and on 1-byte pixels against the plain form), Up, and RGB (and BGR) to RGBA8, on rows of a 2560-pixel-wide picture, 64 rows
 // at a time (in cache, as the decoder meets them). Rounds are interleaved and the best of each
 // kept. Prints MB/s of output and the ratio to the baseline (SSE2) form.
 #include <algorithm>
@@ -69,6 +69,20 @@ int main() {
     };
     std::vector<Form> forms = forms_of(bpp == 3 ? bn::png::kPaeth3Variants : bn::png::kPaeth4Variants, call);
     bench(bpp == 3 ? "Paeth, 3-byte pixels" : "Paeth, 4-byte pixels", forms, row * kRows);
+  }
+  {
+    // 1-byte pixels (grey): the serial loop against the plain form it must match.
+    const size_t row = kWidth;
+    auto rows = [&, row](bn::png::RowFilterFn fn) {
+      for (size_t r = 0; r < kRows; r++) fn(dst.data() + (r + 1) * row, src.data() + r * row, dst.data() + r * row, row);
+    };
+    std::vector<Form> forms = {
+        {"bytes", [&] { rows(bn::png::paeth1_row); }},
+        {"plain", [&] {
+           rows([](uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) { bn::png::unfilter_row_plain(4, d, s, p, n, 1); });
+         }},
+    };
+    bench("Paeth, 1-byte pixels (against the plain form)", forms, row * kRows);
   }
   {
     const size_t row = kWidth * 4;

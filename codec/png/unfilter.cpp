@@ -58,6 +58,33 @@ void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, 
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
 }
 
+// Sub for 3- and 4-byte pixels, a whole pixel a step in the byte lanes of a register: the left
+// pixel stays in the register, one lane-wise add from the next, instead of each byte waiting on
+// the one stored B bytes back. A 3-byte pixel is loaded and stored as 4 bytes: the fourth lane
+// carries the next pixel's first byte plus garbage, stored and then rewritten by the next step,
+// so every access stays inside the row.
+template <size_t B>
+BN_SERIAL_LOOP void sub_row_pixels(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
+  typedef uint8_t u8x4 __attribute__((vector_size(4)));
+  if (n < 4) {  // within the first pixel, which has no left neighbour
+#pragma GCC unroll 1
+    for (size_t k = 0; k < n; k++) dst[k] = src[k];
+    return;
+  }
+  u8x4 a;  // the first pixel, copied (and for B = 3 the next one's first byte, stored again)
+  __builtin_memcpy(&a, src, 4);
+  __builtin_memcpy(dst, &a, 4);
+  size_t i = B;
+  for (; i + 4 <= n; i += B) {
+    u8x4 s;
+    __builtin_memcpy(&s, src + i, 4);
+    a += s;
+    __builtin_memcpy(dst + i, &a, 4);
+  }
+#pragma GCC unroll 1
+  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);  // at most 3 bytes
+}
+
 // Sub with the pixel size a run-time value: each byte waits on the one bpp bytes back, so the
 // distance's being known to the compiler buys nothing (the Sub forms above keep it for the
 // loads the compiler can then pair up).
@@ -65,8 +92,8 @@ void sub_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t 
   switch (bpp) {
     case 1: sub_row<1>(dst, src, n); return;
     case 2: sub_row<2>(dst, src, n); return;
-    case 3: sub_row<3>(dst, src, n); return;
-    case 4: sub_row<4>(dst, src, n); return;
+    case 3: sub_row_pixels<3>(dst, src, n); return;
+    case 4: sub_row_pixels<4>(dst, src, n); return;
     case 6: sub_row<6>(dst, src, n); return;
     default: sub_row<8>(dst, src, n); return;
   }
@@ -111,6 +138,8 @@ void paeth_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, 
   // Without a previous row b = c = 0 and the predictor is always a: Paeth becomes Sub.
   if (prev == nullptr) {
     sub_row_any(dst, src, n, bpp);
+  } else if (bpp == 1) {
+    paeth1_row(dst, src, prev, n);
   } else if (bpp == 3 && n >= 3) {
     choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
   } else if (bpp == 4 && n >= 4) {

@@ -30,9 +30,36 @@ inline uint8_t paeth_predictor(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+// The same choice read from where a lies, for the loops in which each byte waits on the one
+// before it. With d = b - c: pa = |d|, pb = |a - c| and pc = |a - (c - d)|, so a wins when it is
+// at least |d| from both c and c - d, that is, unless it lies strictly between b = c + d and
+// e = c - 2d (3|d| apart; nothing lies between when d = 0). Between them, pb <= pc (b wins) on
+// the half nearer b, the midpoint included, and c wins on the other half. All but the last
+// three lines depend only on b and c, so in a serial loop they run ahead of the chain, which is
+// left with two comparisons and two selections a byte, and no branch (the choice is
+// data-dependent: a branch would mispredict about every other byte).
+inline uint8_t paeth_predictor_bounds(int a, int b, int c) {
+  // Masks, not conditions: the compiler would branch on them.
+  const int d = b - c;
+  const int neg = d >> 31, pos = -d >> 31;  // all ones for d < 0, for d > 0
+  const int e = c - 2 * d;
+  const int lo = b ^ ((b ^ e) & pos);  // the lower of b and e
+  const unsigned gap = static_cast<unsigned>((3 * ((d ^ neg) - neg) - 1) & (neg | pos));  // upper - lo - 1
+  const int half = b + e + pos;  // 2a above it: the half nearer the upper bound
+  const int near_hi = c ^ ((b ^ c) & pos);
+  const int near_lo = b ^ ((b ^ c) & pos);
+  const int to_hi = (half - 2 * a) >> 31;  // all ones for 2a > half
+  const int other = near_lo ^ ((near_lo ^ near_hi) & to_hi);
+  const int inside = -static_cast<int>(static_cast<unsigned>(a - lo - 1) < gap);
+  return static_cast<uint8_t>(a ^ ((a ^ other) & inside));
+}
+
 // Bytes from to n - 1 of a Paeth row with a previous row (from >= bpp), one at a time: rows of
 // 1-, 2-, 6- and 8-byte pixels, and what the 3- and 4-byte forms leave after their vector steps.
 void paeth_bytes(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t from, size_t n, size_t bpp);
+
+// A Paeth row of 1-byte pixels with a previous row (n >= 1): the left byte kept in a register.
+void paeth1_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
 
 // Row forms behind unfilter_row_to, each a table best first (codec/cpu/cpu.h): Paeth on a row
 // with a previous row, for 3- and 4-byte pixels (n >= bpp), and Up with a previous row.

@@ -14,10 +14,48 @@ using namespace simd;
 // with masks in place of branches: Paeth's choice is data-dependent and would mispredict on
 // almost every byte. Each pixel depends on the one before, so one pixel a step is all there is:
 // what the newer instruction sets give is a shorter chain (pabsw for SSSE3, pblendvb for
-// SSE4.1). Eight bytes are loaded and four stored for each pixel; the lanes past the pixel carry
-// its neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel
-// is the next pixel's first, computed and stored again in the next step. The vector steps stay
-// 8 bytes inside the row; the rest of it takes the byte-at-a-time loop.
+// SSE4.1). (The choice read from where a lies, paeth_predictor_bounds, has a shorter chain
+// still but more work a pixel, and measured slower here: the step is bound by throughput.)
+// Eight bytes are loaded and four stored for each pixel; the lanes past the pixel carry its
+// neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel is
+// the next pixel's first, computed and stored again in the next step. The vector steps stay 8
+// bytes inside the row; the rest of it takes the byte-at-a-time loop.
+// Flat stretches (screenshots, diagrams): where the previous row repeats its pixel (b = c, so
+// the predictor is a) and the filtered bytes are 0, every pixel is a copy of the one before.
+// True when the 16 bytes at i are such; the caller then fills them with the last pixel's bytes.
+template <size_t B>
+BN_INLINE bool flat16(const uint8_t* src, const uint8_t* prev, size_t i) {
+  const u8x16 v = load<u8x16>(src + i) | (load<u8x16>(prev + i) ^ load<u8x16>(prev + i - B));
+  const u64x2 w = as<u64x2>(v);
+  return (w[0] | w[1]) == 0;
+}
+
+// 16 bytes repeating one pixel of B bytes, starting with its first byte.
+template <size_t B>
+BN_INLINE u64x2 pixel_pattern(const uint8_t* pixel) {
+  uint32_t p = 0;
+  __builtin_memcpy(&p, pixel, B);
+  if (B == 4) return u64x2{p * 0x0000000100000001ull, p * 0x0000000100000001ull};
+  const uint64_t q = p, r = (q >> 16) | ((q & 0xFFFF) << 8);  // the pixel from its third byte on
+  return u64x2{q | q << 24 | q << 48, r | r << 24 | r << 48};
+}
+
+// From pixel i on, while the 16 bytes there are flat: whole pixels filled with the pixel before
+// i (16 bytes stored, the bytes past the last whole pixel the next pixel's first, stored again
+// by whatever computes it). Answers where the flat stretch ends.
+// Out of line, one copy for all the forms: it runs once a stretch.
+template <size_t B>
+__attribute__((noinline)) size_t fill_flat(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                           size_t i, size_t n) {
+  const u64x2 pattern = pixel_pattern<B>(dst + i - B);
+  const size_t step = 16 / B * B;
+  do {
+    store(dst + i, pattern);
+    i += step;
+  } while (i + 16 <= n && flat16<B>(src, prev, i));
+  return i;
+}
+
 template <size_t B>
 BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                           size_t n) {
@@ -29,15 +67,28 @@ BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src
     for (size_t k = 0; k < B; k++) first[k] = dst[k];
     i16x8 a = widen8(first);
     i16x8 c = widen8(prev);
-    for (; i + 8 <= n; i += B) {
-      const i16x8 b = widen8(prev + i);
-      const i16x8 bc = b - c, ac = a - c;
-      const i16x8 pa = abs16(bc), pb = abs16(ac), pc = abs16(bc + ac);
-      const i16x8 b_or_c = pb <= pc ? b : c;
-      const i16x8 nearer = pb <= pc ? pb : pc;
-      a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
-      store4_narrowed(dst + i, a);
-      c = b;
+    // The test for a flat stretch once every 16 bytes of pixels, not at every pixel: in a photo
+    // it never passes and would cost a tenth of a step. Its first part is one load (8 filtered
+    // bytes of 0 are seldom seen in a photo).
+    const size_t group = 16 / B * B;
+    while (i + 8 <= n) {
+      if (i + 16 <= n && load<uint64_t>(src + i) == 0 && flat16<B>(src, prev, i)) {
+        i = fill_flat<B>(dst, src, prev, i, n);
+        if (i + 8 > n) break;
+        c = widen8(prev + i - B);
+        continue;
+      }
+      const size_t end = i + group < n - 7 ? i + group : n - 7;  // the steps with i + 8 <= n
+      for (; i < end; i += B) {
+        const i16x8 b = widen8(prev + i);
+        const i16x8 bc = b - c, ac = a - c;
+        const i16x8 pa = abs16(bc), pb = abs16(ac), pc = abs16(bc + ac);
+        const i16x8 b_or_c = pb <= pc ? b : c;
+        const i16x8 nearer = pb <= pc ? pb : pc;
+        a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
+        store4_narrowed(dst + i, a);
+        c = b;
+      }
     }
   }
   paeth_bytes(dst, src, prev, i, n, B);
@@ -73,7 +124,59 @@ __attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict ds
                                            const uint8_t* __restrict prev, size_t from,
                  size_t n, size_t bpp) {
   for (size_t i = from; i < n; i++) {
-    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor(dst[i - bpp], prev[i], prev[i - bpp]));
+    dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(dst[i - bpp], prev[i], prev[i - bpp]));
+  }
+}
+
+// The bounds of paeth_predictor_bounds for 16 bytes of 1-byte pixels at once, in vectors (they
+// depend on the previous row alone); the chain through the left byte then reads them.
+struct PaethBounds16 {
+  int16_t lo1[16];   // lo + 1
+  uint16_t gap[16];  // upper - lo - 1, or 0 when b = c
+  int16_t half[16];  // a above it: the half nearer the upper bound
+  int16_t near_lo[16], near_hi[16];
+};
+
+BN_INLINE void paeth_bounds16(const uint8_t* prev, PaethBounds16& q) {
+#pragma GCC unroll 1
+  for (size_t h = 0; h < 16; h += 8) {
+    const i16x8 b = widen8(prev + h), c = widen8(prev + h - 1);
+    const i16x8 d = b - c;
+    const i16x8 pos = d > 0, differ = d != 0;
+    const i16x8 e = c - d - d;
+    const i16x8 lo = e < b ? e : b;
+    const i16x8 ad = d < 0 ? -d : d;
+    store(q.lo1 + h, lo + 1);
+    store(q.gap + h, (ad + ad + ad - 1) & differ);
+    store(q.half + h, (b + e + pos) >> 1);  // 2a > x exactly when a > floor(x / 2)
+    store(q.near_lo + h, b < c ? b : c);
+    store(q.near_hi + h, b < c ? c : b);
+  }
+}
+
+BN_SERIAL_LOOP void paeth1_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                               size_t n) {
+  int a = static_cast<uint8_t>(src[0] + prev[0]);  // a = c = 0: the predictor is b
+  dst[0] = static_cast<uint8_t>(a);
+  size_t i = 1;
+  for (; i + 16 <= n; i += 16) {
+    PaethBounds16 q;
+    paeth_bounds16(prev + i, q);
+    // Not unrolled: unrolled, the compiler takes each bound out of its vector (pextrw) instead
+    // of loading it.
+#pragma GCC unroll 1
+    for (size_t k = 0; k < 16; k++) {
+      // Masks, not conditions: the compiler would branch on them.
+      const int to_hi = (q.half[k] - a) >> 31;
+      const int other = q.near_lo[k] ^ ((q.near_lo[k] ^ q.near_hi[k]) & to_hi);
+      const int inside = -static_cast<int>(static_cast<unsigned>(a - q.lo1[k]) < q.gap[k]);
+      a = static_cast<uint8_t>(src[i + k] + (a ^ ((a ^ other) & inside)));
+      dst[i + k] = static_cast<uint8_t>(a);
+    }
+  }
+  for (; i < n; i++) {
+    a = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(a, prev[i], prev[i - 1]));
+    dst[i] = static_cast<uint8_t>(a);
   }
 }
 

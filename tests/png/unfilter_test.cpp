@@ -2,6 +2,10 @@
 
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -113,21 +117,31 @@ namespace {
 
 // Each form of the row filters behind unfilter_row_to against the plain definition, whatever
 // this run selected: Paeth on 3- and 4-byte pixels and Up, rows of every length up to a few
-// vector steps and some long ones, on random bytes and on bytes from a small set (ties).
+// vector steps and some long ones, on random bytes, on bytes from a small set (ties) and on
+// flat stretches.
 TEST(Unfilter, EveryRowFormMatchesPlain) {
   std::mt19937 rng(77);
   auto check = [&](const char* name, uint32_t type, size_t bpp, const auto& table) {
     SCOPED_TRACE(name);
     bntest::for_each_variant(table, [&](const auto& v) {
-      for (int ties = 0; ties < 2; ties++) {
+      // Random bytes; bytes from a small set (ties); flat stretches: a previous row of runs of
+      // one pixel and filtered bytes mostly 0, each break of a run at a random place.
+      const char* kinds[] = {"random", "ties", "flat"};
+      for (int kind = 0; kind < 3; kind++) {
         for (size_t length = bpp; length < 3000; length += length < 200 ? 1 : 997) {
           Bytes src(length), prev(length);
-          for (auto& b : src) b = static_cast<uint8_t>(ties ? rng() % 3 * 127 : rng());
-          for (auto& b : prev) b = static_cast<uint8_t>(ties ? rng() % 3 * 127 : rng());
+          for (auto& b : src) b = static_cast<uint8_t>(kind == 1 ? rng() % 3 * 127 : rng());
+          for (auto& b : prev) b = static_cast<uint8_t>(kind == 1 ? rng() % 3 * 127 : rng());
+          if (kind == 2) {
+            for (size_t i = bpp; i < length; i++) {
+              if (rng() % 40 != 0) prev[i] = prev[i - bpp];
+              if (rng() % 60 != 0) src[i] = 0;
+            }
+          }
           Bytes got(length + 8, 0xEE), want(length + 8, 0xEE);
           v.fn(got.data(), src.data(), prev.data(), length);
           ASSERT_TRUE(unfilter_row_plain(type, want.data(), src.data(), prev.data(), length, bpp));
-          ASSERT_EQ(got, want) << "length " << length << (ties ? " (ties)" : "");
+          ASSERT_EQ(got, want) << "length " << length << " (" << kinds[kind] << ")";
         }
       }
     });
@@ -135,6 +149,74 @@ TEST(Unfilter, EveryRowFormMatchesPlain) {
   check("paeth 3", 4, 3, bn::png::kPaeth3Variants);
   check("paeth 4", 4, 4, bn::png::kPaeth4Variants);
   check("up", 2, 1, bn::png::kUpRowVariants);
+}
+
+}  // namespace
+
+namespace {
+
+// Every Paeth neighbourhood (a, b, c) on every byte lane, for the forms of 3- and 4-byte pixels
+// (each lane its own vector arithmetic), and for every pixel size through unfilter_row_to. A row
+// is built backwards from the bytes it must reconstruct to (src = wanted - predictor, the
+// predictor as the format defines it), so the left bytes a are chosen as freely as the previous
+// row. Lane k of the previous row alternates pixels of c and b, for its own pair (b, c), and the
+// wanted row runs a through all 256 values on both the (b, c) and the (c, b) pixels.
+struct PaethRow {
+  Bytes src, prev, wanted;
+};
+
+void paeth_row_for(const std::vector<std::pair<int, int>>& pairs, size_t bpp, PaethRow& r) {
+  const size_t pixels = 513, n = pixels * bpp;
+  r.src.resize(n);
+  r.prev.resize(n);
+  r.wanted.resize(n);
+  for (size_t j = 0; j < pixels; j++) {
+    for (size_t k = 0; k < bpp; k++) {
+      const std::pair<int, int> bc = pairs[k % pairs.size()];
+      r.prev[j * bpp + k] = static_cast<uint8_t>(j % 2 ? bc.first : bc.second);
+      r.wanted[j * bpp + k] = static_cast<uint8_t>(j / 2);
+    }
+  }
+  for (size_t i = 0; i < n; i++) {
+    const int a = i >= bpp ? r.wanted[i - bpp] : 0;
+    const int b = r.prev[i];
+    const int c = i >= bpp ? r.prev[i - bpp] : 0;
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    r.src[i] = static_cast<uint8_t>(r.wanted[i] - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+  }
+}
+
+TEST(Unfilter, PaethFormsMatchPlainOnEveryNeighbourhood) {
+  std::vector<std::pair<int, int>> all;
+  for (int b = 0; b < 256; b++) {
+    for (int c = b; c < 256; c++) all.push_back({b, c});
+  }
+  PaethRow r;
+  for (size_t bpp : {1, 2, 3, 4, 6, 8}) {
+    SCOPED_TRACE("bpp " + std::to_string(bpp));
+    Bytes got;
+    auto check = [&](const char* form, const auto& reconstruct) {
+      got.assign(r.src.size() + 8, 0xEE);
+      reconstruct(got.data());
+      ASSERT_TRUE(std::equal(r.wanted.begin(), r.wanted.end(), got.begin())) << form;
+      ASSERT_EQ(got[r.src.size()], 0xEE) << form;
+    };
+    for (size_t first = 0; first < all.size(); first += bpp) {
+      const std::vector<std::pair<int, int>> pairs(all.begin() + first,
+                                                   all.begin() + std::min(all.size(), first + bpp));
+      paeth_row_for(pairs, bpp, r);
+      const size_t n = r.src.size();
+      SCOPED_TRACE("b " + std::to_string(pairs[0].first) + " c " + std::to_string(pairs[0].second));
+      check("plain", [&](uint8_t* dst) { unfilter_row_plain(4, dst, r.src.data(), r.prev.data(), n, bpp); });
+      check("unfilter_row_to", [&](uint8_t* dst) { unfilter_row_to(4, dst, r.src.data(), r.prev.data(), n, bpp); });
+      if (bpp == 3 || bpp == 4) {
+        bntest::for_each_variant(bpp == 3 ? bn::png::kPaeth3Variants : bn::png::kPaeth4Variants, [&](const auto& v) {
+          check(v.name, [&](uint8_t* dst) { v.fn(dst, r.src.data(), r.prev.data(), n); });
+        });
+      }
+    }
+  }
 }
 
 }  // namespace
