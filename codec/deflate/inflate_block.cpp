@@ -127,7 +127,7 @@ struct Fast {
 
 #define BN_REFILL()                                          \
   do {                                                       \
-    buf |= load_word(data + pos) << (count & 63);            \
+    buf |= load_le64_unaligned(data + pos) << (count & 63);  \
     pos += 7 - ((count >> 3) & 7);                           \
     count |= 56;                                             \
   } while (0)

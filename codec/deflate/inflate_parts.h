@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/bytes.h"
 #include "codec/deflate/decode_table.h"
 #include "crt/vector.h"
 
@@ -44,12 +45,6 @@ struct Bits {
   Pieces* pieces;     // null: no piece after this one
 };
 
-inline uint64_t load_word(const uint8_t* p) {
-  uint64_t v;
-  __builtin_memcpy(&v, p, 8);  // x86-64: little-endian, as the bit order wants
-  return v;
-}
-
 // Moves the reader to the start of the next piece that holds data; false when there is none.
 bool next_piece(Bits& b);
 
@@ -59,7 +54,7 @@ bool refill_slow(Bits& b);
 
 inline bool refill(Bits& b) {
   if (b.pos <= b.size && b.size - b.pos >= 8) {
-    b.buffer |= load_word(b.data + b.pos) << b.count;
+    b.buffer |= load_le64_unaligned(b.data + b.pos) << b.count;
     b.pos += (63 - b.count) >> 3;
     b.count |= 56;
     return true;

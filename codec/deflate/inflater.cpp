@@ -214,9 +214,9 @@ bool block_header(Stream& s) {
     s.mode = Mode::kStored;
   } else if (type == 1) {
     const HuffmanTable& lit = Inflater::fixed_literal_table();
-    s.lit = lit.fast.data();
-    s.pairs = lit.fast_pairs;
-    s.dist = Inflater::fixed_distance_table().fast.data();
+    s.lit = lit.lookup.data();
+    s.pairs = lit.lookup_pairs;
+    s.dist = Inflater::fixed_distance_table().lookup.data();
     s.mode = Mode::kHuffman;
   } else if (type == 2) {
     if (!dynamic_tables(s)) return false;
@@ -374,8 +374,8 @@ constexpr NoCodeTable kNoDistanceTable = no_code_table();
 
 // The table's lookup table holds entries for role and has its full main table.
 bool built_as(const HuffmanTable& t, Role role) {
-  return t.fast_role == static_cast<uint32_t>(role) && t.fast_bits == main_table_bits(role) &&
-         t.fast.size() >= (static_cast<size_t>(1) << t.fast_bits);
+  return t.lookup_role == static_cast<uint32_t>(role) && t.lookup_main_bits == main_table_bits(role) &&
+         t.lookup.size() >= (static_cast<size_t>(1) << t.lookup_main_bits);
 }
 
 // A copy of t with its lookup table rebuilt for role, from counts and symbols.
@@ -413,14 +413,14 @@ bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& li
   }
   if (dist.valid && !built_as(dist, Role::kDistance) && rebuild_as(dist, Role::kDistance, dist_copy)) d = &dist_copy;
   // Without a usable distance table, one that fails every distance code.
-  const uint32_t* dt = d->valid && built_as(*d, Role::kDistance) ? d->fast.data() : kNoDistanceTable.entries;
+  const uint32_t* dt = d->valid && built_as(*d, Role::kDistance) ? d->lookup.data() : kNoDistanceTable.entries;
   // The decoder wants zeros above the buffered bits, and room for a word above them.
   if (reader.bit_count > 56 || reader.pos > reader.size) return false;
   const uint64_t buffered = reader.bit_buffer & ((static_cast<uint64_t>(1) << reader.bit_count) - 1);
   Bits b = {reader.data, reader.size, reader.pos, buffered, reader.bit_count, 0, nullptr};
   Output o;
   if (!open_output(o, out, kNoOutputLimit, out.size())) return false;
-  const Status status = decode_block(b, l->fast.data(), dt, l->fast_pairs, o);
+  const Status status = decode_block(b, l->lookup.data(), dt, l->lookup_pairs, o);
   close_output(o);
   if (status != Status::kEndOfBlock || !within_data(b)) return false;
   // Hand back the whole bytes read ahead, as a reader that loads only what it needs would.
