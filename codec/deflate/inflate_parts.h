@@ -119,17 +119,17 @@ struct BlockTables {
 // status alone, so that the hot loops only leave with a value; run_blocks records the reason
 // once, outside them (refuse).
 enum class Status {
+  kFailed,      // refused, the reason already recorded
   kEndOfBlock,
   kPaused,
-  kFailed,      // refused, the reason already recorded
   kBadSymbol,   // length symbol 286 or 287, distance symbol 30 or 31
   kNoSuchCode,  // a code that no symbol has (an incomplete code, or no distance codes at all)
   kTooFarBack,  // a distance beyond the output so far
   kTruncated,   // bits past the end of the deflate data consumed
 };
 
-// A failed block is any status past kPaused.
-inline bool failed(Status s) { return s > Status::kPaused; }
+// Any status but the end of a block or a pause is a failure.
+inline bool failed(Status s) { return s != Status::kEndOfBlock && s != Status::kPaused; }
 
 // The failure for an exceptional entry that is neither a link nor the end of a block: a code
 // that no symbol has consumes no bits (table_entry::kNoCode), a reserved symbol its code's.

@@ -100,9 +100,9 @@ bool Inflater::open(const bn::vector<ByteSpan>& spans, uint64_t output_limit, si
   uint64_t piece_end = static_cast<uint64_t>(piece) > ~static_cast<uint64_t>(0) - kHistory ? ~static_cast<uint64_t>(0)
                                                                                              : kHistory + piece;
   const uint64_t most = output_limit < piece_end ? output_limit : piece_end;
-  const uint64_t capacity = most + kMostStepOutput + kSlack;
-  if (most > static_cast<size_t>(-1) - kMostStepOutput - kSlack || !output.try_reserve(static_cast<size_t>(capacity)))
-    return BN_REFUSED_ALLOCATION(capacity);
+  const bool too_large = most > static_cast<size_t>(-1) - kMostStepOutput - kSlack;
+  const uint64_t capacity = too_large ? ~static_cast<uint64_t>(0) : most + kMostStepOutput + kSlack;
+  if (too_large || !output.try_reserve(static_cast<size_t>(capacity))) return BN_REFUSED_ALLOCATION(capacity);
 
   Window* w = static_cast<Window*>(bn_operator_new(sizeof(Window)));
   place_reader(spans, total - 6, w->stream);

@@ -268,18 +268,25 @@ TEST_F(InflaterRefusal, StreamsThatDecodeRecordNothing) {
   bn::png::clear_refusal();
 }
 
+// The output (whole-buffer) or the window (streaming) refused by the host.
 TEST_F(InflaterRefusal, MemoryRefusedIsAnAllocationRefusal) {
   const Bytes data = bytes_of("memory");
   const Bytes z = zlib_wrap(fixed_block(data), data);
-  bn::png::begin_refusals("png");
-  host().fail_call(bnhost::Service::Allocate, 1, -1);
-  host().fail_call(bnhost::Service::Reallocate, 1, -1);
-  bn::vector<uint8_t> out;
-  EXPECT_FALSE(Inflater::inflate_bytes(z.data(), z.size(), out));
-  host().clear_failures();
-  ASSERT_NE(bn_last_refusal(), nullptr);
-  EXPECT_STREQ(bn_last_refusal()->reason, "allocation refused");
-  EXPECT_GE(bn_last_refusal()->bytes, data.size());
+  for (bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming ? "streaming" : "whole");
+    bn::vector<bn::ByteSpan> spans;
+    spans.push_back({z.data(), z.size()});
+    Inflater inf;
+    bn::vector<uint8_t> out;
+    bn::png::begin_refusals("png");
+    host().fail_call(bnhost::Service::Allocate, 1, -1);
+    host().fail_call(bnhost::Service::Reallocate, 1, -1);
+    EXPECT_FALSE(streaming ? inf.open(spans, kNoOutputLimit, 64) : Inflater::inflate_bytes(z.data(), z.size(), out));
+    host().clear_failures();
+    ASSERT_NE(bn_last_refusal(), nullptr);
+    EXPECT_STREQ(bn_last_refusal()->reason, "allocation refused");
+    EXPECT_GE(bn_last_refusal()->bytes, data.size());
+  }
   bn::png::clear_refusal();
 }
 
