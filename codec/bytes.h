@@ -25,6 +25,16 @@ inline uint32_t load_le32(const uint8_t* p) {
 inline uint64_t load_le64(const uint8_t* p) {
   return static_cast<uint64_t>(load_le32(p)) | (static_cast<uint64_t>(load_le32(p + 4)) << 32);
 }
+// The same eight bytes in one unaligned load, for loops that read a word at a time (the deflate
+// bit reader): the caller has made sure all eight are there.
+inline uint64_t load_le64_unaligned(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
 
 inline void store_be16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v >> 8);

@@ -225,29 +225,29 @@ bool build_table_for(const uint32_t* lengths, size_t n, HuffmanTable& table, boo
   table.symbols.clear();
   table.max_length = 0;
   table.valid = false;
-  table.fast.clear();
-  table.fast_bits = 0;
-  table.fast_role = 0;
-  table.fast_pairs = false;
-  table.fast.resize_for_overwrite(lookup_table_size(main_table_bits(role), n));
+  table.lookup.clear();
+  table.lookup_main_bits = 0;
+  table.lookup_role = 0;
+  table.lookup_pairs = false;
+  table.lookup.resize_for_overwrite(lookup_table_size(main_table_bits(role), n));
   table.symbols.resize_for_overwrite(n);
   TableBuild build;
   build.want_pairs = true;
   build.symbols = table.symbols.data();
-  const Built built = build_lookup_table(lengths, n, role, table.fast.data(), build);
+  const Built built = build_lookup_table(lengths, n, role, table.lookup.data(), build);
   for (uint32_t len = 0; len < 16; len++) table.counts[len] = build.counts[len];
   for (uint32_t len = 1; len <= 15; len++) {
     if (table.counts[len] != 0) table.max_length = len;
   }
   table.symbols.resize_for_overwrite(built == Built::kCode ? n - table.counts[0] : 0);
   if (built == Built::kInvalid) {
-    table.fast.clear();
+    table.lookup.clear();
     return false;
   }
-  table.fast.resize_for_overwrite(build.used);
-  table.fast_bits = main_table_bits(role);
-  table.fast_role = static_cast<uint32_t>(role);
-  table.fast_pairs = build.pairs;
+  table.lookup.resize_for_overwrite(build.used);
+  table.lookup_main_bits = main_table_bits(role);
+  table.lookup_role = static_cast<uint32_t>(role);
+  table.lookup_pairs = build.pairs;
   table.valid = built == Built::kCode || allow_empty;
   return table.valid;
 }

@@ -62,7 +62,7 @@ void set_stop(Output& o) {
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
-  if (n > o.limit - written) return false;
+  if (n > o.limit - written) return BN_REFUSED(kOutputLimitReason, kNoOffset);
   const uint64_t need = written + n + kSlack;
   const uint64_t cap = o.vec->capacity();
   if (need <= cap) {
@@ -75,7 +75,8 @@ __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t most = saturating_add(o.limit, kSlack);
   if (grown > most) grown = most;
   o.vec->resize_for_overwrite(static_cast<size_t>(written));
-  if (grown > static_cast<size_t>(-1) || !o.vec->try_reserve(static_cast<size_t>(grown))) return false;
+  if (grown > static_cast<size_t>(-1) || !o.vec->try_reserve(static_cast<size_t>(grown)))
+    return BN_REFUSED_ALLOCATION(grown);
   o.base = o.vec->data();
   o.ptr = o.base + written;
   set_stop(o);
@@ -127,7 +128,7 @@ struct Fast {
 
 #define BN_REFILL()                                          \
   do {                                                       \
-    buf |= load_word(data + pos) << (count & 63);            \
+    buf |= load_le64_unaligned(data + pos) << (count & 63);  \
     pos += 7 - ((count >> 3) & 7);                           \
     count |= 56;                                             \
   } while (0)
@@ -138,7 +139,7 @@ struct Fast {
     count -= (entry);            \
   } while (0)
 
-// Runs while pos <= last_pos and ptr <= last_ptr; status kFailed or kEndOfBlock when it stops
+// Runs while pos <= last_pos and ptr <= last_ptr; status kEndOfBlock or a failure when it stops
 // for good, kPaused when it merely ran out of room for another step.
 template <bool Pairs>
 Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
@@ -179,7 +180,7 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
         break;
       }
       if (!(e & kLink)) {
-        status = Status::kFailed;  // 286, 287 and codes that are not assigned
+        status = unusable_code(e);  // 286, 287 and codes that are not assigned
         break;
       }
       e = sub_entry(lt, buf, e);
@@ -191,7 +192,7 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
         continue;
       }
       if (e & kExceptional) {
-        status = (e & kEndOfBlock) ? Status::kEndOfBlock : Status::kFailed;
+        status = (e & kEndOfBlock) ? Status::kEndOfBlock : unusable_code(e);
         break;
       }
     }
@@ -203,13 +204,13 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
     if ((count & 63) < 28 + kLiteralTableBits) BN_REFILL();
     if (d & kExceptional) {
       if (!(d & kLink)) {
-        status = Status::kFailed;  // distance symbols 30, 31 and codes that are not assigned
+        status = unusable_code(d);  // distance symbols 30, 31 and codes that are not assigned
         break;
       }
       BN_CONSUME(d);
       d = sub_entry(dt, buf, d);
       if (d & kExceptional) {
-        status = Status::kFailed;
+        status = unusable_code(d);
         break;
       }
     }
@@ -218,7 +219,7 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
     e = lt[buf & lmask];
     BN_REFILL();
     if (distance > static_cast<uint64_t>(ptr - base)) {
-      status = Status::kFailed;
+      status = Status::kTooFarBack;
       break;
     }
     copy_match(ptr, distance, length);
@@ -245,7 +246,6 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
 Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
-  Status status = Status::kFailed;
   for (;;) {
     // A whole word can be loaded at pos while pos <= size - 8.
     const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
@@ -253,40 +253,37 @@ Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pai
     if (static_cast<int64_t>(bits.pos) <= last_word - 16 && last_offset >= o.ptr - o.base) {
       Fast f = {bits.buffer, bits.count, static_cast<int64_t>(bits.pos), o.ptr};
       uint8_t* const last_ptr = o.base + last_offset;
-      status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
-                     : fast_loop<false>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt);
+      const Status status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
+                                  : fast_loop<false>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt);
       bits.buffer = f.buf;
       bits.count = f.count;
       bits.pos = static_cast<uint64_t>(f.pos);
       o.ptr = f.ptr;
-      if (status != Status::kPaused) break;
-      status = Status::kFailed;
+      if (status != Status::kPaused) return status;
     }
 
     // One symbol with every check.
     if (static_cast<uint64_t>(o.ptr - o.base) >= o.pause) {
       // Paused between symbols, unless bits past the end were consumed.
-      if (within_data(bits)) status = Status::kPaused;
-      break;
+      return within_data(bits) ? Status::kPaused : Status::kTruncated;
     }
-    if (bits.count < 48 && !refill(bits)) break;
+    if (bits.count < 48 && !refill(bits)) return Status::kTruncated;
     uint32_t e = lt[bits.buffer & lmask];
     if (e & kLink) {
       consume(bits, total_bits(e));
       e = sub_entry(lt, bits.buffer, e);
     }
     if (e & kLiteral) {
-      if (static_cast<uint64_t>(o.stop - o.ptr) < literal_count(e) && !make_room(o, literal_count(e))) break;
+      if (static_cast<uint64_t>(o.stop - o.ptr) < literal_count(e) && !make_room(o, literal_count(e)))
+        return Status::kFailed;
       consume(bits, total_bits(e));
       put_literals<true>(o.ptr, e);
       continue;
     }
     if (e & kExceptional) {
-      if (e & kEndOfBlock) {
-        consume(bits, total_bits(e));
-        status = Status::kEndOfBlock;
-      }
-      break;  // end of block, or 286, 287 and codes that are not assigned
+      if (!(e & kEndOfBlock)) return unusable_code(e);  // 286, 287 and codes that are not assigned
+      consume(bits, total_bits(e));
+      return Status::kEndOfBlock;
     }
     const uint32_t length = value(e) + extra_value(bits.buffer, e);
     consume(bits, total_bits(e));
@@ -295,15 +292,14 @@ Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pai
       consume(bits, total_bits(d));
       d = sub_entry(dt, bits.buffer, d);
     }
-    if (d & kExceptional) break;  // distance symbols 30, 31 and codes that are not assigned
+    if (d & kExceptional) return unusable_code(d);  // distance symbols 30, 31 and codes that are not assigned
     const uint32_t distance = value(d) + extra_value(bits.buffer, d);
     consume(bits, total_bits(d));
-    if (distance > static_cast<uint64_t>(o.ptr - o.base)) break;
-    if (static_cast<uint64_t>(o.stop - o.ptr) < length && !make_room(o, length)) break;
+    if (distance > static_cast<uint64_t>(o.ptr - o.base)) return Status::kTooFarBack;
+    if (static_cast<uint64_t>(o.stop - o.ptr) < length && !make_room(o, length)) return Status::kFailed;
     copy_match(o.ptr, distance, length);
     o.ptr += length;
   }
-  return status;
 }
 
 }  // namespace inflate

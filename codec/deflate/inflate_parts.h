@@ -6,12 +6,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/bytes.h"
 #include "codec/deflate/decode_table.h"
+#include "codec/refusal.h"
 #include "crt/vector.h"
 
 namespace bn {
 namespace png {
 namespace inflate {
+
+// Refusal reasons of rules checked at more than one site.
+constexpr const char* kTruncatedReason = "zlib: stream truncated";
+constexpr const char* kOutputLimitReason = "deflate: output limit exceeded";
+constexpr const char* kAdlerReason = "zlib: Adler-32 mismatch";
+// Bytes between the end of the final block and the trailer.
+constexpr const char* kDataAfterReason = "zlib: data after the stream";
 
 // Match copies and literal stores may write up to this many bytes past their end, so the
 // output's storage is kept this much larger than what it holds.
@@ -44,12 +53,6 @@ struct Bits {
   Pieces* pieces;     // null: no piece after this one
 };
 
-inline uint64_t load_word(const uint8_t* p) {
-  uint64_t v;
-  __builtin_memcpy(&v, p, 8);  // x86-64: little-endian, as the bit order wants
-  return v;
-}
-
 // Moves the reader to the start of the next piece that holds data; false when there is none.
 bool next_piece(Bits& b);
 
@@ -59,7 +62,7 @@ bool refill_slow(Bits& b);
 
 inline bool refill(Bits& b) {
   if (b.pos <= b.size && b.size - b.pos >= 8) {
-    b.buffer |= load_word(b.data + b.pos) << b.count;
+    b.buffer |= load_le64_unaligned(b.data + b.pos) << b.count;
     b.pos += (63 - b.count) >> 3;
     b.count |= 56;
     return true;
@@ -102,7 +105,8 @@ struct Output {
 };
 
 void set_stop(Output& o);
-// Room for n more bytes: false when they would pass the limit or memory is refused.
+// Room for n more bytes: false, the refusal recorded, when they would pass the limit or memory
+// is refused.
 bool make_room(Output& o, uint64_t n);
 
 // A block's tables, and what the decoder reads them from.
@@ -111,7 +115,30 @@ struct BlockTables {
   uint32_t dist[kDistanceTableSize];
 };
 
-enum class Status { kFailed, kEndOfBlock, kPaused };
+// What a block's decoding came to. The failures of the block bodies are told apart by the
+// status alone, so that the hot loops only leave with a value; run_blocks records the reason
+// once, outside them (refuse).
+enum class Status {
+  kFailed,      // refused, the reason already recorded
+  kEndOfBlock,
+  kPaused,
+  kBadSymbol,   // length symbol 286 or 287, distance symbol 30 or 31
+  kNoSuchCode,  // a code that no symbol has (an incomplete code, or no distance codes at all)
+  kTooFarBack,  // a distance beyond the output so far
+  kTruncated,   // bits past the end of the deflate data consumed
+};
+
+// Any status but the end of a block or a pause is a failure.
+inline bool failed(Status s) { return s != Status::kEndOfBlock && s != Status::kPaused; }
+
+// The failure for an exceptional entry that is neither a link nor the end of a block: a code
+// that no symbol has consumes no bits (table_entry::kNoCode), a reserved symbol its code's.
+inline Status unusable_code(uint32_t e) {
+  return table_entry::total_bits(e) == 0 ? Status::kNoSuchCode : Status::kBadSymbol;
+}
+
+// Records the reason for a failed status (nothing for kFailed, whose reason is recorded); false.
+bool refuse(Status s);
 
 // The body of one Huffman-coded block, from its first symbol through its end-of-block symbol:
 // lit and dist are main tables of kLiteralTableBits and kDistanceTableBits bits; pairs tells
@@ -136,10 +163,11 @@ struct Stream {
 
 void open_stream(Stream& s, const uint8_t* data, uint64_t size, Pieces* pieces);
 // Decodes blocks until the final one has ended (kEndOfBlock, the reader then aligned to a byte),
-// the output pauses, or the stream fails.
+// the output pauses, or the stream fails (kFailed, its reason recorded).
 Status run_blocks(Stream& s, Output& o);
 void release_stream(Stream& s);
 
+// The two header bytes: false, the refusal recorded, for a header this decoder refuses.
 bool header_ok(const uint8_t* p);
 // The sum of the spans' lengths; false when it does not fit in 64 bits.
 bool span_bytes(const bn::vector<ByteSpan>& spans, uint64_t& total);

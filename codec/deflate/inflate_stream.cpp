@@ -89,7 +89,8 @@ bool Inflater::open(const bn::vector<ByteSpan>& spans, uint64_t output_limit, si
   output.clear();
   consumed = 0;
   uint64_t total = 0;
-  if (!span_bytes(spans, total) || total < 6) return false;
+  if (!span_bytes(spans, total)) return false;
+  if (total < 6) return BN_REFUSED(kTruncatedReason, kNoOffset);  // header and trailer
   uint8_t header[2];
   gather(spans, 0, header, 2);
   if (!header_ok(header)) return false;
@@ -99,9 +100,9 @@ bool Inflater::open(const bn::vector<ByteSpan>& spans, uint64_t output_limit, si
   uint64_t piece_end = static_cast<uint64_t>(piece) > ~static_cast<uint64_t>(0) - kHistory ? ~static_cast<uint64_t>(0)
                                                                                              : kHistory + piece;
   const uint64_t most = output_limit < piece_end ? output_limit : piece_end;
-  const uint64_t capacity = most + kMostStepOutput + kSlack;
-  if (most > static_cast<size_t>(-1) - kMostStepOutput - kSlack || !output.try_reserve(static_cast<size_t>(capacity)))
-    return false;
+  const bool too_large = most > static_cast<size_t>(-1) - kMostStepOutput - kSlack;
+  const uint64_t capacity = too_large ? ~static_cast<uint64_t>(0) : most + kMostStepOutput + kSlack;
+  if (too_large || !output.try_reserve(static_cast<size_t>(capacity))) return BN_REFUSED_ALLOCATION(capacity);
 
   Window* w = static_cast<Window*>(bn_operator_new(sizeof(Window)));
   place_reader(spans, total - 6, w->stream);
@@ -141,7 +142,9 @@ bool Inflater::fill(size_t n) {
 
 bool Inflater::finish() {
   Window* w = window;
-  if (w == nullptr || w->failed || ready() != 0) return false;
+  if (w == nullptr || w->failed) return false;
+  // Output decoded within the limit but not read: more data than the caller wanted.
+  if (ready() != 0) return BN_REFUSED(kOutputLimitReason, kNoOffset);
   if (w->stream.mode != Mode::kEnd) {
     // Whatever the stream still holds may produce no byte: the limit is where the output is.
     Output o = window_output(output, output.size(), kNoOutputLimit);
@@ -151,8 +154,9 @@ bool Inflater::finish() {
     }
   }
   // Nothing between the last block and the trailer.
-  if (unread_bytes(w->stream.bits) != 0) return false;
-  return load_be32(w->trailer) == w->adler;
+  if (unread_bytes(w->stream.bits) != 0) return BN_REFUSED(kDataAfterReason, kNoOffset);
+  if (load_be32(w->trailer) != w->adler) return BN_REFUSED(kAdlerReason, kNoOffset);
+  return true;
 }
 
 }  // namespace png

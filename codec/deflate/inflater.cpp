@@ -31,7 +31,7 @@ using namespace table_entry;
 bool span_bytes(const bn::vector<ByteSpan>& spans, uint64_t& total) {
   total = 0;
   for (size_t i = 0; i < spans.size(); i++) {
-    if (spans[i].size > ~static_cast<uint64_t>(0) - total) return false;
+    if (spans[i].size > ~static_cast<uint64_t>(0) - total) return BN_REFUSED("zlib: stream too long", kNoOffset);
     total += spans[i].size;
   }
   return true;
@@ -40,9 +40,24 @@ bool span_bytes(const bn::vector<ByteSpan>& spans, uint64_t& total) {
 bool header_ok(const uint8_t* p) {
   uint32_t cmf = p[0];
   uint32_t flg = p[1];
-  if ((cmf & 0x0F) != 8) return false;  // CM: deflate
-  if (flg & 0x20) return false;         // FDICT: no preset dictionary here
-  return (cmf * 256 + flg) % 31 == 0;   // window bits and FLEVEL are not examined
+  if ((cmf & 0x0F) != 8) return BN_REFUSED("zlib: compression method not deflate", kNoOffset);  // CM
+  if (flg & 0x20) return BN_REFUSED("zlib: preset dictionary not supported", kNoOffset);        // FDICT
+  // The window bits and FLEVEL are not examined.
+  if ((cmf * 256 + flg) % 31 != 0) return BN_REFUSED("zlib: header check failed", kNoOffset);
+  return true;
+}
+
+__attribute__((cold, noinline)) bool refuse(Status s) {
+  switch (s) {
+    case Status::kBadSymbol: return BN_REFUSED("deflate: bad symbol", kNoOffset);
+    case Status::kNoSuchCode: return BN_REFUSED("deflate: incomplete code", kNoOffset);
+    case Status::kTooFarBack: return BN_REFUSED("deflate: distance too far back", kNoOffset);
+    case Status::kTruncated: return BN_REFUSED(kTruncatedReason, kNoOffset);
+    case Status::kEndOfBlock:
+    case Status::kPaused:
+    case Status::kFailed: break;
+  }
+  return false;
 }
 
 void open_stream(Stream& s, const uint8_t* data, uint64_t size, Pieces* pieces) {
@@ -63,14 +78,15 @@ void release_stream(Stream& s) {
 
 namespace {
 
-// Drops the bits up to the next byte boundary. False when bits past the end were consumed.
+// Drops the bits up to the next byte boundary. False when bits past the end were consumed (the
+// caller refuses).
 bool align_to_byte(Bits& b) {
   consume(b, b.count % 8);
   return within_data(b);
 }
 
 // One byte of a byte-aligned reader: from the buffer while it holds whole bytes of the data,
-// then from the pieces.
+// then from the pieces. False at the end of the data (the caller refuses).
 bool take_byte(Bits& b, uint8_t& v) {
   if (b.count >= 8) {
     if (b.count / 8 <= b.overread) return false;  // only zeros past the end are left
@@ -86,7 +102,8 @@ bool take_byte(Bits& b, uint8_t& v) {
   return true;
 }
 
-// n bytes of a byte-aligned reader to dst: what the buffer holds, then one copy per piece.
+// n bytes of a byte-aligned reader to dst: what the buffer holds, then one copy per piece. False
+// at the end of the data (the caller refuses).
 bool copy_bytes(Bits& b, uint8_t* dst, uint64_t n) {
   while (n > 0 && b.count >= 8) {
     if (!take_byte(b, *dst)) return false;
@@ -108,14 +125,14 @@ bool copy_bytes(Bits& b, uint8_t* dst, uint64_t n) {
 // A stored block's LEN and NLEN, after its header bits.
 bool stored_header(Stream& s) {
   Bits& b = s.bits;
-  if (!align_to_byte(b)) return false;
+  if (!align_to_byte(b)) return BN_REFUSED(kTruncatedReason, kNoOffset);
   uint8_t h[4];
   for (uint8_t& v : h) {
-    if (!take_byte(b, v)) return false;
+    if (!take_byte(b, v)) return BN_REFUSED(kTruncatedReason, kNoOffset);
   }
   const uint32_t len = load_le16(h);
   const uint32_t nlen = load_le16(h + 2);
-  if ((len ^ nlen) != 0xFFFF) return false;
+  if ((len ^ nlen) != 0xFFFF) return BN_REFUSED("deflate: stored length check failed", kNoOffset);
   s.stored_left = len;
   return true;
 }
@@ -124,11 +141,11 @@ bool stored_header(Stream& s) {
 Status stored_body(Stream& s, Output& o) {
   while (s.stored_left > 0) {
     const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
-    if (written >= o.pause) return within_data(s.bits) ? Status::kPaused : Status::kFailed;
+    if (written >= o.pause) return within_data(s.bits) ? Status::kPaused : Status::kTruncated;
     uint64_t n = s.stored_left;
     if (n > o.pause - written) n = o.pause - written;
     if (static_cast<uint64_t>(o.stop - o.ptr) < n && !make_room(o, n)) return Status::kFailed;
-    if (!copy_bytes(s.bits, o.ptr, n)) return Status::kFailed;
+    if (!copy_bytes(s.bits, o.ptr, n)) return Status::kTruncated;
     o.ptr += n;
     s.stored_left -= static_cast<uint32_t>(n);
   }
@@ -138,21 +155,26 @@ Status stored_body(Stream& s, Output& o) {
 // A block's literal pairs cost about what decoding a few KiB gains from them.
 const uint64_t kPairsMinInput = 4096;
 
+// A code whose lengths over-subscribe the code space, or a code-length or literal/length code
+// with no code at all (a block needs its end-of-block code).
+const char* const kBadCodeLengths = "deflate: bad code lengths";
+
 // Code lengths of a dynamic block, then its literal/length and distance tables.
 bool read_code_lengths(Bits& b, BlockTables& tables, bool& pairs) {
-  if (!refill(b)) return false;
+  if (!refill(b)) return BN_REFUSED(kTruncatedReason, kNoOffset);
   const uint32_t nlit = take(b, 5) + 257;
   const uint32_t ndist = take(b, 5) + 1;
   const uint32_t ncl = take(b, 4) + 4;
   // 4 + 19 x 3 bits: two refills hold them all.
   uint32_t cl_lengths[19] = {};
   for (uint32_t i = 0; i < ncl; i++) {
-    if (i == 12 && !refill(b)) return false;
+    if (i == 12 && !refill(b)) return BN_REFUSED(kTruncatedReason, kNoOffset);
     cl_lengths[kCodeLengthOrder[i]] = take(b, 3);
   }
   uint32_t cl[kCodeLengthTableSize];
   TableBuild build;
-  if (build_lookup_table(cl_lengths, 19, Role::kCodeLength, cl, build) != Built::kCode) return false;
+  if (build_lookup_table(cl_lengths, 19, Role::kCodeLength, cl, build) != Built::kCode)
+    return BN_REFUSED(kBadCodeLengths, kNoOffset);
 
   // nlit + ndist <= 288 + 32
   uint32_t lengths[kMaxDecodeSymbols];
@@ -160,9 +182,9 @@ bool read_code_lengths(Bits& b, BlockTables& tables, bool& pairs) {
   uint32_t have = 0;
   while (have < total) {
     // A code-length code and its extra bits take at most 7 + 7 bits.
-    if (b.count < 14 && !refill(b)) return false;
+    if (b.count < 14 && !refill(b)) return BN_REFUSED(kTruncatedReason, kNoOffset);
     const uint32_t e = cl[b.buffer & (kCodeLengthTableSize - 1)];
-    if (e & kExceptional) return false;  // a code that is not assigned
+    if (e & kExceptional) return refuse(Status::kNoSuchCode);  // a code that is not assigned
     const uint32_t s = value(e);
     consume(b, total_bits(e));
     if (s < 16) {
@@ -172,7 +194,7 @@ bool read_code_lengths(Bits& b, BlockTables& tables, bool& pairs) {
     uint32_t repeat = 0;
     uint32_t length = 0;
     if (s == 16) {
-      if (have == 0) return false;  // nothing to repeat
+      if (have == 0) return BN_REFUSED("deflate: repeat with no length before it", kNoOffset);
       repeat = 3 + take(b, 2);
       length = lengths[have - 1];
     } else if (s == 17) {
@@ -186,11 +208,14 @@ bool read_code_lengths(Bits& b, BlockTables& tables, bool& pairs) {
   }
   // Literal pairs once the block may be long: the input left bounds its length.
   build.want_pairs = unread_bytes(b) >= kPairsMinInput;
-  if (build_lookup_table(lengths, nlit, Role::kLiteral, tables.lit, build) != Built::kCode) return false;
+  if (build_lookup_table(lengths, nlit, Role::kLiteral, tables.lit, build) != Built::kCode)
+    return BN_REFUSED(kBadCodeLengths, kNoOffset);
   pairs = build.pairs;
   // All zero gives an empty table: literals decode, the first length symbol fails.
   build.want_pairs = false;
-  return build_lookup_table(lengths + nlit, ndist, Role::kDistance, tables.dist, build) != Built::kInvalid;
+  if (build_lookup_table(lengths + nlit, ndist, Role::kDistance, tables.dist, build) == Built::kInvalid)
+    return BN_REFUSED(kBadCodeLengths, kNoOffset);
+  return true;
 }
 
 bool dynamic_tables(Stream& s) {
@@ -206,7 +231,7 @@ bool dynamic_tables(Stream& s) {
 
 // The next block's header: its type, and a stored block's lengths or a dynamic one's tables.
 bool block_header(Stream& s) {
-  if (!refill(s.bits)) return false;
+  if (!refill(s.bits)) return BN_REFUSED(kTruncatedReason, kNoOffset);
   s.final_block = take(s.bits, 1) != 0;
   const uint32_t type = take(s.bits, 2);
   if (type == 0) {
@@ -214,15 +239,15 @@ bool block_header(Stream& s) {
     s.mode = Mode::kStored;
   } else if (type == 1) {
     const HuffmanTable& lit = Inflater::fixed_literal_table();
-    s.lit = lit.fast.data();
-    s.pairs = lit.fast_pairs;
-    s.dist = Inflater::fixed_distance_table().fast.data();
+    s.lit = lit.lookup.data();
+    s.pairs = lit.lookup_pairs;
+    s.dist = Inflater::fixed_distance_table().lookup.data();
     s.mode = Mode::kHuffman;
   } else if (type == 2) {
     if (!dynamic_tables(s)) return false;
     s.mode = Mode::kHuffman;
   } else {
-    return false;
+    return BN_REFUSED("deflate: block type 3", kNoOffset);
   }
   return true;
 }
@@ -240,11 +265,21 @@ Status run_blocks(Stream& s, Output& o) {
       case Mode::kStored: status = stored_body(s, o); break;
       case Mode::kHuffman: status = decode_block(s.bits, s.lit, s.dist, s.pairs, o); break;
     }
-    if (status != Status::kEndOfBlock) return status;
-    if (!within_data(s.bits)) return Status::kFailed;
+    if (status == Status::kPaused) return status;
+    if (failed(status)) {
+      refuse(status);
+      return Status::kFailed;
+    }
+    if (!within_data(s.bits)) {
+      refuse(Status::kTruncated);
+      return Status::kFailed;
+    }
     if (s.final_block) {
       // The stream ends with the final block, padded to a byte.
-      if (!align_to_byte(s.bits)) return Status::kFailed;
+      if (!align_to_byte(s.bits)) {
+        refuse(Status::kTruncated);
+        return Status::kFailed;
+      }
       s.mode = Mode::kEnd;
       return Status::kEndOfBlock;
     }
@@ -273,7 +308,7 @@ uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
 // A growing output for a whole stream, appended to vec.
 bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t capacity) {
   if (capacity > vec.capacity() && (capacity > static_cast<size_t>(-1) || !vec.try_reserve(static_cast<size_t>(capacity))))
-    return false;
+    return BN_REFUSED_ALLOCATION(capacity);
   o.vec = &vec;
   o.base = vec.data();
   o.ptr = o.base + vec.size();
@@ -289,7 +324,8 @@ void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o
 // Header, blocks and the deflate data's end: deflate_end receives the offset of the trailer.
 bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
   out.clear();
-  if (len < 6 || !header_ok(src)) return false;
+  if (len < 6) return BN_REFUSED(kTruncatedReason, kNoOffset);  // header and trailer
+  if (!header_ok(src)) return false;
   // The deflate data ends at least 4 bytes before len: the trailer follows it.
   Stream s;
   open_stream(s, src + 2, len - 6, nullptr);
@@ -306,8 +342,9 @@ bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, u
 bool inflate_exact(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit) {
   uint64_t end = 0;
   if (!inflate_whole(src, len, out, limit, end)) return false;
-  if (end != len - 4) return false;  // nothing between the last block and the trailer
-  return load_be32(src + end) == adler32(out.data(), out.size());
+  if (end != len - 4) return BN_REFUSED(kDataAfterReason, kNoOffset);  // nothing before the trailer
+  if (load_be32(src + end) != adler32(out.data(), out.size())) return BN_REFUSED(kAdlerReason, kNoOffset);
+  return true;
 }
 
 }  // namespace
@@ -321,7 +358,8 @@ bool Inflater::start(const bn::vector<ByteSpan>& spans, uint64_t output_limit) {
   consumed = 0;
   uint64_t total = 0;
   if (!span_bytes(spans, total)) return false;
-  if (total > static_cast<size_t>(-1) || !input.try_reserve(static_cast<size_t>(total))) return false;
+  if (total > static_cast<size_t>(-1) || !input.try_reserve(static_cast<size_t>(total)))
+    return BN_REFUSED_ALLOCATION(total);
   input.resize_for_overwrite(static_cast<size_t>(total));
   uint8_t* to = input.data();
   for (size_t i = 0; i < spans.size(); i++) {
@@ -338,7 +376,7 @@ bool Inflater::inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>
 
 bool Inflater::inflate_bytes(const uint8_t* src, size_t len, bn::vector<uint8_t>& out, uint64_t output_limit) {
   out.clear();
-  if (src == nullptr || len == 0) return false;
+  if (src == nullptr || len == 0) return BN_REFUSED(kTruncatedReason, kNoOffset);  // no bytes at all
   // Decoded in place: the bytes are only read, so no copy of them is needed.
   return inflate_exact(src, len, out, output_limit);
 }
@@ -351,10 +389,11 @@ bool Inflater::inflate_zlib_prefix(const uint8_t* src, size_t len, bn::vector<ui
                                    size_t& stream_length) {
   out.clear();
   stream_length = 0;
-  if (src == nullptr) return false;
+  if (src == nullptr) return BN_REFUSED(kTruncatedReason, kNoOffset);  // no bytes at all
   uint64_t end = 0;
   if (!inflate_whole(src, len, out, output_limit, end)) return false;
-  if (!available(len, end, 4) || load_be32(src + end) != adler32(out.data(), out.size())) return false;
+  if (!available(len, end, 4)) return BN_REFUSED(kTruncatedReason, kNoOffset);
+  if (load_be32(src + end) != adler32(out.data(), out.size())) return BN_REFUSED(kAdlerReason, kNoOffset);
   stream_length = static_cast<size_t>(end + 4);
   return true;
 }
@@ -374,8 +413,8 @@ constexpr NoCodeTable kNoDistanceTable = no_code_table();
 
 // The table's lookup table holds entries for role and has its full main table.
 bool built_as(const HuffmanTable& t, Role role) {
-  return t.fast_role == static_cast<uint32_t>(role) && t.fast_bits == main_table_bits(role) &&
-         t.fast.size() >= (static_cast<size_t>(1) << t.fast_bits);
+  return t.lookup_role == static_cast<uint32_t>(role) && t.lookup_main_bits == main_table_bits(role) &&
+         t.lookup.size() >= (static_cast<size_t>(1) << t.lookup_main_bits);
 }
 
 // A copy of t with its lookup table rebuilt for role, from counts and symbols.
@@ -413,16 +452,17 @@ bool Inflater::decode_compressed_block(BitReader& reader, const HuffmanTable& li
   }
   if (dist.valid && !built_as(dist, Role::kDistance) && rebuild_as(dist, Role::kDistance, dist_copy)) d = &dist_copy;
   // Without a usable distance table, one that fails every distance code.
-  const uint32_t* dt = d->valid && built_as(*d, Role::kDistance) ? d->fast.data() : kNoDistanceTable.entries;
+  const uint32_t* dt = d->valid && built_as(*d, Role::kDistance) ? d->lookup.data() : kNoDistanceTable.entries;
   // The decoder wants zeros above the buffered bits, and room for a word above them.
   if (reader.bit_count > 56 || reader.pos > reader.size) return false;
   const uint64_t buffered = reader.bit_buffer & ((static_cast<uint64_t>(1) << reader.bit_count) - 1);
   Bits b = {reader.data, reader.size, reader.pos, buffered, reader.bit_count, 0, nullptr};
   Output o;
   if (!open_output(o, out, kNoOutputLimit, out.size())) return false;
-  const Status status = decode_block(b, l->fast.data(), dt, l->fast_pairs, o);
+  const Status status = decode_block(b, l->lookup.data(), dt, l->lookup_pairs, o);
   close_output(o);
-  if (status != Status::kEndOfBlock || !within_data(b)) return false;
+  if (status != Status::kEndOfBlock) return refuse(status);
+  if (!within_data(b)) return refuse(Status::kTruncated);
   // Hand back the whole bytes read ahead, as a reader that loads only what it needs would.
   uint32_t count = b.count - 8 * b.overread;
   while (count >= 8 && b.pos > 0) {

@@ -17,12 +17,13 @@ struct HuffmanTable {
   bn::vector<uint16_t> symbols;
   uint32_t max_length = 0;
   bool valid = false;
-  // Lookup table built beside counts and symbols (entry layout in decode_table.h): the low
-  // fast_bits bits of the stream index it; longer codes continue in a subtable.
-  bn::vector<uint32_t> fast;
-  uint32_t fast_bits = 0;
-  uint32_t fast_role = 0;  // what the entries of fast hold (decode_table.h); 0 when not built
-  bool fast_pairs = false;  // fast holds literal pairs
+  // The lookup table built beside counts and symbols (entry layout in decode_table.h): its main
+  // table, indexed by the low lookup_main_bits bits of the stream, then the subtables of the
+  // longer codes.
+  bn::vector<uint32_t> lookup;
+  uint32_t lookup_main_bits = 0;
+  uint32_t lookup_role = 0;     // the Role its entries are made for (decode_table.h); 0 when not built
+  bool lookup_pairs = false;    // its main table holds literal pairs
 };
 
 struct BitReader {
