@@ -224,18 +224,28 @@ void convert_tile_row(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint
     convert_direct(in, count, t, dst);
 }
 
+// Receives the decoded tiles of a layer, one call a tile: one layer decoder serves both
+// sinks, which are called too seldom for their calls to cost anything.
+struct TileSink {
+  // The layer's size, once its tile table has been read.
+  virtual bool begin(uint64_t w, uint64_t h) = 0;
+  virtual void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw,
+                    uint32_t th, const PixelTables& t) = 0;
+};
+
 // Receives the decoded tiles of a layer: stores them as the layer's own RGBA8 pixels.
-struct LayerSink {
+struct LayerSink final : TileSink {
   bn::vector<uint8_t>& out;
   uint64_t width = 0;
 
-  bool begin(uint64_t w, uint64_t h) {
+  explicit LayerSink(bn::vector<uint8_t>& o) : out(o) {}
+  bool begin(uint64_t w, uint64_t h) override {
     width = w;
     // Every byte is written by some tile, since the tiles cover the layer.
     return out.try_resize_for_overwrite(static_cast<size_t>(w * h * 4)) || BN_REFUSED_ALLOCATION(w * h * 4);
   }
   void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
-            const PixelTables& t) {
+            const PixelTables& t) override {
     for (uint32_t r = 0; r < th; r++)
       convert_tile_row(tile, type, bpp, tw, r, 0, tw, t, out.data() + ((y0 + r) * width + x0) * 4);
   }
@@ -244,7 +254,7 @@ struct LayerSink {
 // Receives the decoded tiles of a layer and composes them onto the canvas at the layer's
 // offsets, dropping what falls outside. The result is that of composing the whole decoded layer
 // afterwards: every canvas pixel gets the same one over operation.
-struct CanvasSink {
+struct CanvasSink final : TileSink {
   uint8_t* canvas;
   uint32_t canvas_width;
   uint32_t canvas_height;
@@ -252,9 +262,11 @@ struct CanvasSink {
   int64_t offset_y;
   bool blank;  // nothing composed yet: every byte 0, where the over operator copies the source
 
-  bool begin(uint64_t, uint64_t) { return true; }
+  CanvasSink(uint8_t* c, uint32_t w, uint32_t h, int64_t x, int64_t y, bool b)
+      : canvas(c), canvas_width(w), canvas_height(h), offset_x(x), offset_y(y), blank(b) {}
+  bool begin(uint64_t, uint64_t) override { return true; }
   void tile(const DecodedTile& tile, uint32_t type, uint32_t bpp, uint64_t x0, uint64_t y0, uint32_t tw, uint32_t th,
-            const PixelTables& t) {
+            const PixelTables& t) override {
     // Layer columns c of this tile with 0 <= offset_x + c < canvas_width.
     int64_t first = static_cast<int64_t>(x0);
     int64_t last = first + tw;  // exclusive
@@ -281,8 +293,8 @@ struct CanvasSink {
 // The hierarchy, the first level and every tile of a layer, each tile decoded and handed to the
 // sink in order. Every tile is decoded, also those the sink drops, so that a damaged file fails
 // whatever the layer's position.
-template <typename Sink>
-bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer, Sink& sink) {
+bool decode_layer(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
+                  TileSink& sink) {
   XcfLevel level;
   if (!xcf_parse_level(data, size, info, layer, level)) return false;
   const uint32_t bpp = level.bpp;
