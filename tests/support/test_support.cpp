@@ -23,10 +23,10 @@ const FeatureName kFeatureNames[] = {
 // The variant matrix: BN_TEST_CPU_FEATURES restricts the library to some features for the whole
 // run of a test program (set before any test, so every selection is made under it).
 uint32_t matrix_mask() {
-  const char* spec = std::getenv("BN_TEST_CPU_FEATURES");
-  if (spec == nullptr || *spec == 0) return bn::png::kCpuAllFeatures;
+  const char* requested = std::getenv("BN_TEST_CPU_FEATURES");
+  if (requested == nullptr || *requested == 0) return bn::png::kCpuAllFeatures;
   uint32_t mask = 0;
-  std::string list(spec);
+  std::string list(requested);
   size_t pos = 0;
   while (pos <= list.size()) {
     size_t comma = list.find(',', pos);
