@@ -185,7 +185,10 @@ def hosted_expectation(bnimg, name, path, out_dir):
     hosted bnimg makes them."""
     info = subprocess.run([bnimg, "info", str(path)], capture_output=True, text=True)
     if info.returncode != 0:
-        m = re.search(r"recognised as (\w+)", info.stderr)
+        # "bnimg: FILE: png: IDAT: CRC mismatch ..." when the reader said why, "... recognised as
+        # png but could not be decoded" when it did not; no format when none was recognised.
+        m = (re.match(re.escape(f"bnimg: {path}: ") + r"(png|bmp|tga|xcf): ", info.stderr) or
+             re.search(r"recognised as (\w+)", info.stderr))
         return f"{name}: {m.group(1) if m else 'none'} refused", {}
     fmt, size = info.stdout.strip().rsplit(" ", 2)[-2:]
     pam = out_dir / (name.replace("/", "__") + ".pam")
