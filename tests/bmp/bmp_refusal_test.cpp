@@ -131,13 +131,7 @@ class BmpRefusal : public bntest::HostTest {};
 TEST_F(BmpRefusal, EachRuleGivesItsReasonAndWhere) {
   for (const Refused& c : refusal_cases()) {
     SCOPED_TRACE(c.name);
-    bn::png::Image image;
-    ASSERT_FALSE(bn::png::load_memory(c.file.data(), c.file.size(), image));
-    const bn::png::Refusal* r = bn_last_refusal();
-    ASSERT_NE(r, nullptr);
-    EXPECT_STREQ(r->format, "bmp");
-    EXPECT_STREQ(r->reason, c.reason);
-    EXPECT_EQ(r->offset, c.offset);
+    bntest::expect_refusal(c.file, "bmp", c.reason, c.offset);
   }
 }
 

@@ -270,13 +270,7 @@ class PngRefusal : public bntest::HostTest {};
 void expect_reasons(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bn::png::Image image;
-    EXPECT_FALSE(bn::png::load_memory(c.file.data(), c.file.size(), image));
-    const bn::png::Refusal* r = bn_last_refusal();
-    ASSERT_NE(r, nullptr);
-    EXPECT_STREQ(r->format, "png");
-    EXPECT_STREQ(r->reason, c.reason);
-    EXPECT_EQ(r->offset, c.offset);
+    bntest::expect_refusal(c.file, "png", c.reason, c.offset);
   }
 }
 

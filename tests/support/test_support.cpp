@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "codec/image.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,24 @@ std::string fnv1a64_hex(const uint8_t* p, size_t n) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
+}
+
+const bn::png::Refusal* refusal_of(const std::vector<uint8_t>& file, const char* format) {
+  bn::png::Image image;
+  EXPECT_FALSE(bn::png::load_memory(file.data(), file.size(), image));
+  EXPECT_EQ(image.width, 0u);
+  EXPECT_EQ(image.pixels.data(), nullptr);
+  const bn::png::Refusal* r = bn_last_refusal();
+  EXPECT_NE(r, nullptr) << "no reason recorded";
+  if (r != nullptr) EXPECT_STREQ(r->format, format);
+  return r;
+}
+
+void expect_refusal(const std::vector<uint8_t>& file, const char* format, const char* reason, uint64_t offset) {
+  const bn::png::Refusal* r = refusal_of(file, format);
+  if (r == nullptr) return;
+  EXPECT_STREQ(r->reason, reason);
+  EXPECT_EQ(r->offset, offset);
 }
 
 }  // namespace bntest

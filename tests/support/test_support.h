@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/cpu/cpu.h"
+#include "codec/refusal.h"
 #include "host/sim_host.h"
 
 namespace bntest {
@@ -45,6 +46,12 @@ void for_each_variant(const bn::png::Variant<Fn> (&table)[N], Body&& body) {
     body(v);
   }
 }
+
+// Loads file, which the reader of format must refuse leaving the Image empty, and gives the
+// refusal it recorded (nullptr, with a test failure, when it recorded none).
+const bn::png::Refusal* refusal_of(const std::vector<uint8_t>& file, const char* format);
+// The same, and the refusal must name reason at the byte offset.
+void expect_refusal(const std::vector<uint8_t>& file, const char* format, const char* reason, uint64_t offset);
 
 // A test fixture that gives every test a fresh, installed simulated host.
 class HostTest : public ::testing::Test {

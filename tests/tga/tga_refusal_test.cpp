@@ -108,13 +108,7 @@ class TgaRefusal : public bntest::HostTest {};
 TEST_F(TgaRefusal, EachRuleGivesItsReasonAndWhere) {
   for (const Refused& c : refusal_cases()) {
     SCOPED_TRACE(c.name);
-    bn::png::Image image;
-    ASSERT_FALSE(bn::png::load_memory(c.file.data(), c.file.size(), image));
-    const bn::png::Refusal* r = bn_last_refusal();
-    ASSERT_NE(r, nullptr);
-    EXPECT_STREQ(r->format, "tga");
-    EXPECT_STREQ(r->reason, c.reason);
-    EXPECT_EQ(r->offset, c.offset);
+    bntest::expect_refusal(c.file, "tga", c.reason, c.offset);
   }
 }
 

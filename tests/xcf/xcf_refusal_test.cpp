@@ -49,17 +49,12 @@ bool zlib_reason(const std::string& reason) {
   return reason.rfind("zlib: ", 0) == 0 || reason == "XCF: zlib tile does not inflate";
 }
 
+// reason nullptr: any of the zlib reasons.
 void expect_refused(const Bytes& bytes, const char* reason, uint64_t at) {
-  bn::png::Image image;
-  ASSERT_FALSE(bn::png::load_memory(bytes.data(), bytes.size(), image));
-  EXPECT_EQ(image.pixels.data(), nullptr);
-  const bn::png::Refusal* r = bn_last_refusal();
-  ASSERT_NE(r, nullptr);
-  EXPECT_STREQ(r->format, "xcf");
-  if (reason != nullptr)
-    EXPECT_STREQ(r->reason, reason);
-  else
-    EXPECT_TRUE(zlib_reason(r->reason)) << r->reason;
+  if (reason != nullptr) return bntest::expect_refusal(bytes, "xcf", reason, at);
+  const bn::png::Refusal* r = bntest::refusal_of(bytes, "xcf");
+  if (r == nullptr) return;
+  EXPECT_TRUE(zlib_reason(r->reason)) << r->reason;
   EXPECT_EQ(r->offset, at);
 }
 
