@@ -3,17 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "codec/bmp/bmp_layout.h"
 #include "codec/bytes.h"
 #include "tools/bnimg_inspect.h"
 
 namespace bnimg {
 namespace {
 
-const uint64_t kFileHeaderSize = 14;
-const uint32_t kCoreHeaderSize = 12;
-const uint32_t kInfoHeaderSize = 40;
-const uint32_t kBitFields = 3;
-const uint32_t kAlphaBitFields = 6;
+using namespace bn::png::bmp;
 
 const char* const kCompression[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
 
@@ -45,43 +42,44 @@ struct Fields {
 bool read_fields(const uint8_t* data, size_t size, Fields& f) {
   if (f.header_size == kCoreHeaderSize) {
     if (!bn::available(size, 0, kFileHeaderSize + kCoreHeaderSize)) return false;
-    f.width = bn::load_le16(data + 18);
-    f.height = bn::load_le16(data + 20);
-    f.planes = bn::load_le16(data + 22);
-    f.bits = bn::load_le16(data + 24);
+    f.width = bn::load_le16(data + kWidthAt);
+    f.height = bn::load_le16(data + kCoreHeightAt);
+    f.planes = bn::load_le16(data + kCorePlanesAt);
+    f.bits = bn::load_le16(data + kCoreBitsAt);
     return true;
   }
   if (!bn::available(size, 0, kFileHeaderSize + kInfoHeaderSize)) return false;
-  f.width = static_cast<int32_t>(bn::load_le32(data + 18));
-  f.height = static_cast<int32_t>(bn::load_le32(data + 22));
-  f.planes = bn::load_le16(data + 26);
-  f.bits = bn::load_le16(data + 28);
-  f.compression = bn::load_le32(data + 30);
-  f.colours_used = bn::load_le32(data + 46);
+  f.width = static_cast<int32_t>(bn::load_le32(data + kWidthAt));
+  f.height = static_cast<int32_t>(bn::load_le32(data + kInfoHeightAt));
+  f.planes = bn::load_le16(data + kInfoPlanesAt);
+  f.bits = bn::load_le16(data + kInfoBitsAt);
+  f.compression = bn::load_le32(data + kInfoCompressionAt);
+  f.colours_used = bn::load_le32(data + kInfoColoursUsedAt);
   return true;
 }
 
 // Masks of compressions 3 and 6 sit at byte 54: right after a 40-byte header, inside the
 // larger ones; alpha is there from a 56-byte header on, or after a short header with 6.
 void print_masks(const uint8_t* data, size_t size, const Fields& f, std::string& out) {
-  if (f.compression != kBitFields && f.compression != kAlphaBitFields) {
+  if (f.compression != kCompressionBitFields && f.compression != kCompressionAlphaBitFields) {
     if (f.bits == 16) add_line(out, 1, "masks (default): red 0x7c00, green 0x03e0, blue 0x001f");
     if (f.bits == 32) {
       add_line(out, 1, "masks (default): red 0x00ff0000, green 0x0000ff00, blue 0x000000ff, alpha 0xff000000");
     }
     return;
   }
-  const bool alpha = f.header_size >= 56 || (f.header_size < 52 && f.compression == kAlphaBitFields);
-  const uint64_t end = alpha ? 70 : 66;
+  const bool alpha = f.header_size >= 56 || (f.header_size < 52 && f.compression == kCompressionAlphaBitFields);
+  const uint64_t end = kMasksAt + (alpha ? 16 : 12);
   if (!bn::available(size, 0, end)) {
     add_line(out, 1, "masks: past the end of the file");
     return;
   }
-  const uint32_t r = bn::load_le32(data + 54), g = bn::load_le32(data + 58), b = bn::load_le32(data + 62);
+  const uint32_t r = bn::load_le32(data + kMasksAt), g = bn::load_le32(data + kMasksAt + 4),
+                 b = bn::load_le32(data + kMasksAt + 8);
   std::string a;
   if (alpha) {
     char text[32];
-    std::snprintf(text, sizeof(text), ", alpha 0x%08x", bn::load_le32(data + 66));
+    std::snprintf(text, sizeof(text), ", alpha 0x%08x", bn::load_le32(data + kMasksAt + 12));
     a = text;
   }
   add_line(out, 1, "masks (stored): red 0x%08x, green 0x%08x, blue 0x%08x%s%s", r, g, b, a.c_str(),
@@ -96,8 +94,8 @@ void print_palette(size_t size, const Fields& f, std::string& out) {
   }
   const bool core = f.header_size == kCoreHeaderSize;
   uint64_t start = kFileHeaderSize + f.header_size;
-  if (f.header_size == kInfoHeaderSize && f.compression == kBitFields) start += 12;
-  if (f.header_size == kInfoHeaderSize && f.compression == kAlphaBitFields) start += 16;
+  if (f.header_size == kInfoHeaderSize && f.compression == kCompressionBitFields) start += 12;
+  if (f.header_size == kInfoHeaderSize && f.compression == kCompressionAlphaBitFields) start += 16;
   const uint64_t entry = core ? 3 : 4;
   const uint64_t count = f.colours_used != 0 ? f.colours_used : static_cast<uint64_t>(1) << f.bits;
   const bool inside = bn::available(size, start, count * entry);  // count < 2^32: no overflow
@@ -115,9 +113,9 @@ std::string describe_bmp(const uint8_t* data, size_t size) {
     return out;
   }
   Fields f;
-  f.header_size = bn::load_le32(data + 14);
+  f.header_size = bn::load_le32(data + kHeaderSizeAt);
   add_line(out, 1, "file header: size field %u (file %zu bytes), pixel data at %u", bn::load_le32(data + 2), size,
-           bn::load_le32(data + 10));
+           bn::load_le32(data + kPixelOffsetAt));
   const bool core = f.header_size == kCoreHeaderSize;
   if (!core && f.header_size < kInfoHeaderSize) {
     add_line(out, 1, "header: %s, %u bytes (not read: below the 40 bytes of an information header)",

@@ -11,8 +11,9 @@
 namespace bnimg {
 namespace {
 
-const uint64_t kHeaderSize = 18;
-const uint64_t kFooterSize = 26;  // extension and developer offsets, then the signature
+using bn::png::kTgaFooterSize;
+using bn::png::kTgaFooterTextAt;
+using bn::png::kTgaHeaderSize;
 const uint8_t kTopToBottom = 0x20;
 const uint8_t kRightToLeft = 0x10;
 const uint32_t kRunLengthTypes = 8;  // types 9 to 11 are 1 to 3, run-length coded
@@ -21,16 +22,17 @@ const char* const kImageTypes[] = {"no image data", "colour-mapped", "true colou
 const char* const kMapTypes[] = {"none", "present"};
 
 bool has_footer(const uint8_t* data, size_t size) {
-  if (!bn::available(size, 0, kFooterSize)) return false;
-  const uint8_t* f = data + size - kFooterSize;
-  return std::memcmp(f + 8, bn::png::kTgaFooterText, sizeof(bn::png::kTgaFooterText)) == 0 && f[25] == 0;
+  if (!bn::available(size, 0, kTgaFooterSize)) return false;
+  const uint8_t* f = data + size - kTgaFooterSize;
+  return std::memcmp(f + kTgaFooterTextAt, bn::png::kTgaFooterText, sizeof(bn::png::kTgaFooterText)) == 0 &&
+         f[kTgaFooterSize - 1] == 0;
 }
 
 }  // namespace
 
 std::string describe_tga(const uint8_t* data, size_t size) {
   std::string out;
-  if (!bn::available(size, 0, kHeaderSize)) {
+  if (!bn::available(size, 0, kTgaHeaderSize)) {
     add_line(out, 1, "header: the file ends inside the 18-byte header");
     return out;
   }
@@ -59,7 +61,7 @@ std::string describe_tga(const uint8_t* data, size_t size) {
   add_line(out, 1, "origin: %s-%s (descriptor 0x%02x)", descriptor & kTopToBottom ? "top" : "bottom",
            descriptor & kRightToLeft ? "right" : "left", descriptor);
   add_line(out, 1, "image ID: %u bytes%s", id_length,
-           bn::available(size, kHeaderSize, id_length) ? "" : " (past the end of the file)");
+           bn::available(size, kTgaHeaderSize, id_length) ? "" : " (past the end of the file)");
   add_line(out, 1, "footer: %s", has_footer(data, size) ? "TGA 2.0 (TRUEVISION-XFILE.)" : "none");
   return out;
 }

@@ -1,3 +1,4 @@
+#include "codec/bmp/bmp_layout.h"
 #include "codec/bmp/bmp_reader.h"
 
 #include "codec/bytes.h"
@@ -11,31 +12,7 @@ namespace png {
 
 namespace {
 
-const uint32_t kFileHeaderSize = 14;
-const uint32_t kCoreHeaderSize = 12;
-const uint32_t kInfoHeaderSize = 40;
-const uint32_t kCompressionNone = 0;
-const uint32_t kCompressionRle8 = 1;
-const uint32_t kCompressionRle4 = 2;
-const uint32_t kCompressionBitFields = 3;
-const uint32_t kCompressionJpeg = 4;
-const uint32_t kCompressionPng = 5;
-const uint32_t kCompressionAlphaBitFields = 6;
-
-// Where the header fields sit: the file header's pixel data offset, then the core header's and
-// the information header's fields.
-const uint64_t kPixelOffsetAt = 10;
-const uint64_t kHeaderSizeAt = kFileHeaderSize;  // the second header starts with its size
-const uint64_t kWidthAt = 18;  // in both kinds
-const uint64_t kCoreHeightAt = 20;
-const uint64_t kCorePlanesAt = 22;
-const uint64_t kCoreBitsAt = 24;
-const uint64_t kInfoHeightAt = 22;
-const uint64_t kInfoPlanesAt = 26;
-const uint64_t kInfoBitsAt = 28;
-const uint64_t kInfoCompressionAt = 30;
-const uint64_t kInfoColoursUsedAt = 46;
-const uint64_t kMasksAt = 54;  // red, green, blue, alpha: 4 bytes each
+using namespace bmp;
 
 // Rules checked for both header kinds.
 const char kZeroWidth[] = "BMP: zero or negative width";
