@@ -223,6 +223,24 @@ bool read_directive(const char*& p, va_list* args, Directive& directive, Length&
   return directive.width < kFieldLimit && directive.precision < kFieldLimit;
 }
 
+// %n: the count of bytes so far, stored through the argument as its length modifier says.
+// Flags, width and precision change nothing. The count is the one the call would answer, so
+// it saturates where that does (the call then fails anyway).
+void store_count(va_list* args, Length length, uint64_t total) {
+  int64_t n = total > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(total);
+  switch (length) {
+    case Length::kChar: *va_arg(*args, signed char*) = static_cast<signed char>(n); break;
+    case Length::kShort: *va_arg(*args, short*) = static_cast<short>(n); break;
+    case Length::kLong: *va_arg(*args, long*) = n; break;
+    case Length::kLongLong:
+    case Length::kLongDouble: *va_arg(*args, long long*) = n; break;  // %Ln as %lln, as glibc
+    case Length::kMax: *va_arg(*args, intmax_t*) = n; break;
+    case Length::kSize: *va_arg(*args, ptrdiff_t*) = n; break;  // the signed type of size_t's width
+    case Length::kPtrdiff: *va_arg(*args, ptrdiff_t*) = n; break;
+    default: *va_arg(*args, int*) = static_cast<int>(n); break;
+  }
+}
+
 // One directive after its flags: false when the call must fail.
 bool convert(Sink& sink, Directive& directive, Length length, va_list* args) {
   switch (directive.conv) {
@@ -307,8 +325,13 @@ int format(Sink& sink, const char* format, va_list* args) {
       p++;
       continue;
     }
+    if (directive.conv == 'n') {
+      p++;
+      store_count(args, length, sink.total);
+      continue;
+    }
     if (bn_strchr("diuoxXpcseEfFgGaA", directive.conv) == nullptr || directive.conv == 0) {
-      // %n and unknown conversions are copied as they stand and consume no argument.
+      // Unknown conversions are copied as they stand and consume no argument.
       if (directive.conv != 0) p++;
       sink.write(start, static_cast<size_t>(p - start));
       continue;
