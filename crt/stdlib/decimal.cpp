@@ -26,10 +26,6 @@ struct Digits {
 // whether any non-zero digit follows them order the number against every midpoint exactly.
 constexpr int64_t kExactDigits = 800;
 
-// Beyond these powers of ten of the first digit, every number overflows or rounds to zero.
-constexpr int64_t kMaxExp10 = 308;
-constexpr int64_t kMinExp10 = -325;
-
 // 10^(28j) for j = -13..11 as hi:lo × 2^exp, hi:lo a 128-bit significand with its top bit set,
 // truncated (exact for 10^0 and 10^28). Made by scripts/gen-pow10-table.
 struct Power {
@@ -109,25 +105,27 @@ Estimate estimate(uint64_t w, int q) {
   return {z, exp};
 }
 
-// The double of a normal estimate when its error cannot change the rounding; false otherwise
-// and for results below DBL_MIN, whose underflow needs the exact value.
-bool round_estimate(const Estimate& est, uint64_t& bits) {
+// The value of a normal estimate when its error cannot change the rounding; false otherwise
+// and for results below the smallest normal, whose underflow needs the exact value.
+bool round_estimate(const Estimate& est, uint64_t& bits, const FloatFormat& f) {
   int top = 127 + est.exp;
-  if (top > 1023) {
-    bits = kInfinityBits;
+  if (top > f.max_exponent) {
+    bits = f.infinity_bits();
     return true;
   }
-  if (top < -1022) return false;
-  constexpr u128 kHalf = static_cast<u128>(1) << 74;  // half a unit of the 53-bit significand
-  uint64_t mant = static_cast<uint64_t>(est.z >> 75);
-  u128 rest = est.z & ((kHalf << 1) - 1);
-  if (rest <= kHalf && rest + 8 > kHalf) return false;
-  if (rest > kHalf) mant++;
-  if ((mant >> 53) != 0) {
+  if (top < f.min_exponent) return false;
+  const int drop = 127 - f.fraction_bits;  // bits of the estimate below the significand
+  const u128 half = static_cast<u128>(1) << (drop - 1);
+  uint64_t mant = static_cast<uint64_t>(est.z >> drop);
+  u128 rest = est.z & ((half << 1) - 1);
+  if (rest <= half && rest + 8 > half) return false;
+  if (rest > half) mant++;
+  if ((mant >> (f.fraction_bits + 1)) != 0) {
     mant >>= 1;
     top++;
   }
-  bits = top > 1023 ? kInfinityBits : static_cast<uint64_t>(top + 1023) << 52 | (mant & kFractionMask);
+  bits = top > f.max_exponent ? f.infinity_bits()
+                              : static_cast<uint64_t>(top + f.max_exponent) << f.fraction_bits | (mant & f.fraction_mask());
   return true;
 }
 
@@ -176,60 +174,74 @@ int compare_exact(const Digits& d, uint64_t c, int64_t h) {
 
 // The exact decision for an estimate whose rounding is in doubt: the estimate puts the value
 // between mant and mant + 1 units, and one comparison with the midpoint chooses.
-uint64_t round_exact(const Digits& d, const Estimate& est, bool& range_error) {
+uint64_t round_exact(const Digits& d, const Estimate& est, bool& range_error, const FloatFormat& f) {
   int64_t top = 127 + est.exp;
-  int64_t ulp = top - 52 > -1074 ? top - 52 : -1074;
+  int64_t ulp = top - f.fraction_bits > f.min_ulp() ? top - f.fraction_bits : f.min_ulp();
   int64_t shift = ulp - est.exp;
   uint64_t mant = shift >= 128 ? 0 : static_cast<uint64_t>(est.z >> shift);
   int c = compare_exact(d, 2 * mant + 1, ulp - 1);
   uint64_t r = mant + (c > 0 || (c == 0 && (mant & 1) != 0) ? 1 : 0);
-  if (top < -1022) {
-    // Tiny after rounding: below (2^53 - 1/2) units of 2^-1075, that is (2^54 - 1) × 2^-1076.
-    bool inexact = c == 0 || compare_exact(d, r, -1074) != 0;
-    if (inexact && compare_exact(d, (static_cast<uint64_t>(1) << 54) - 1, -1076) < 0) range_error = true;
-    return r;  // 2^52 is DBL_MIN itself
+  if (top < f.min_exponent) {
+    // Tiny after rounding: below the smallest normal less a quarter unit of the smallest
+    // subnormal, (2^(fraction_bits + 2) - 1) quarter units (2^54 - 1 for a double).
+    bool inexact = c == 0 || compare_exact(d, r, f.min_ulp()) != 0;
+    uint64_t tiny = (static_cast<uint64_t>(4) << f.fraction_bits) - 1;
+    if (inexact && compare_exact(d, tiny, f.min_ulp() - 2) < 0) range_error = true;
+    return r;  // 2^fraction_bits is the smallest normal itself
   }
-  return pack_normal(r, ulp, range_error);
+  return pack_normal(r, ulp, range_error, f);
 }
 
-uint64_t to_double(const Digits& d, bool& range_error) {
-  if (d.count == 0) return 0;
-  if (d.exp10 > kMaxExp10) {
-    range_error = true;
-    return kInfinityBits;
+// One exact operation of the format's own arithmetic: w and 10^|q| are both exact in it.
+uint64_t exact_product(uint64_t w, int q, const FloatFormat& f) {
+  int k = q < 0 ? -q : q;
+  if (f.fraction_bits == kFloat.fraction_bits) {
+    float scale = 1;
+    for (int i = 0; i < k; i++) scale *= 10;
+    float v = q < 0 ? static_cast<float>(w) / scale : static_cast<float>(w) * scale;
+    uint32_t bits;
+    bn_memcpy(&bits, &v, sizeof bits);
+    return bits;
   }
-  if (d.exp10 < kMinExp10) {
+  double scale = 1;
+  for (int i = 0; i < k; i++) scale *= 10;
+  double v = q < 0 ? static_cast<double>(w) / scale : static_cast<double>(w) * scale;
+  uint64_t bits;
+  bn_memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+uint64_t to_binary(const Digits& d, bool& range_error, const FloatFormat& f) {
+  if (d.count == 0) return 0;
+  if (d.exp10 > f.max_exp10) {
+    range_error = true;
+    return f.infinity_bits();
+  }
+  if (d.exp10 < f.min_exp10) {
     range_error = true;
     return 0;
   }
   int64_t n = d.count < 19 ? d.count : 19;
   uint64_t w = leading_digits(d, n);
   int q = static_cast<int>(d.exp10 - (n - 1));
-  // Both w and 10^|q| are doubles: one rounding of the product or quotient is exact.
-  if (d.count <= 19 && w <= (static_cast<uint64_t>(1) << 53) && q >= -22 && q <= 22) {
-    double scale = 1;
-    for (int i = 0; i < (q < 0 ? -q : q); i++) scale *= 10;
-    double v = q < 0 ? static_cast<double>(w) / scale : static_cast<double>(w) * scale;
-    uint64_t bits;
-    bn_memcpy(&bits, &v, sizeof bits);
-    return bits;
-  }
+  // Both w and 10^|q| are exact in the format: one rounding of the product or quotient is exact.
+  if (d.count <= 19 && w <= f.exact_integer && q >= -f.exact_pow10 && q <= f.exact_pow10) return exact_product(w, q, f);
   Estimate est = estimate(w, q);
   uint64_t bits;
-  if (round_estimate(est, bits)) {
+  if (round_estimate(est, bits, f)) {
     // With digits left out the value lies between w and w + 1 at the same scale.
     uint64_t upper;
-    if (d.count <= 19 || (round_estimate(estimate(w + 1, q), upper) && upper == bits)) {
-      if (bits == kInfinityBits) range_error = true;
+    if (d.count <= 19 || (round_estimate(estimate(w + 1, q), upper, f) && upper == bits)) {
+      if (bits == f.infinity_bits()) range_error = true;
       return bits;
     }
   }
-  return round_exact(d, est, range_error);
+  return round_exact(d, est, range_error, f);
 }
 
 }  // namespace
 
-uint64_t parse_decimal(const char* p, const char** end, bool& range_error) {
+uint64_t parse_decimal(const char* p, const char** end, bool& range_error, const FloatFormat& format) {
   *end = p;
   Digits d{nullptr, 0, 0};
   int64_t index = 0;  // digits read, the point skipped
@@ -263,7 +275,7 @@ uint64_t parse_decimal(const char* p, const char** end, bool& range_error) {
   if (first < 0) return 0;
   d.count = last - first + 1;
   d.exp10 = point - first - 1 + exp;
-  return to_double(d, range_error);
+  return to_binary(d, range_error, format);
 }
 
 }  // namespace bn::number
