@@ -27,8 +27,9 @@ typedef void* (*MemchrFn)(const void* s, int c, size_t n);
 typedef int (*MemcmpFn)(const void* a, const void* b, size_t n);
 typedef int (*StrcmpFn)(const char* a, const char* b);
 typedef int (*StrncmpFn)(const char* a, const char* b, size_t n);
-// Copies the string with its terminator; answers the length (the terminator's offset).
-typedef size_t (*StrcpyFn)(char* dst, const char* src);
+// Copies the string with its terminator; strcpy answers dst, stpcpy the copy's terminator.
+typedef char* (*StrcpyFn)(char* dst, const char* src);
+typedef char* (*StrncpyFn)(char* dst, const char* src, size_t n);
 typedef void* (*CopyFn)(void* dst, const void* src, size_t n);
 typedef void* (*FillFn)(void* dst, int value, size_t n);
 
@@ -44,6 +45,8 @@ extern const Variant<MemcmpFn> kMemcmpForms[kFormCount];
 extern const Variant<StrcmpFn> kStrcmpForms[kFormCount];
 extern const Variant<StrncmpFn> kStrncmpForms[kFormCount];
 extern const Variant<StrcpyFn> kStrcpyForms[kFormCount];
+extern const Variant<StrcpyFn> kStpcpyForms[kFormCount];
+extern const Variant<StrncpyFn> kStrncpyForms[kFormCount];
 // memcpy and memmove (one form serves both: every size copies correctly between overlapping
 // buffers) and memset.
 extern const Variant<CopyFn> kMoveForms[kFormCount];
@@ -59,7 +62,9 @@ void* plain_memrchr(const void* s, int c, size_t n);
 int plain_memcmp(const void* a, const void* b, size_t n);
 int plain_strcmp(const char* a, const char* b);
 int plain_strncmp(const char* a, const char* b, size_t n);
-size_t plain_strcpy(char* dst, const char* src);
+char* plain_strcpy(char* dst, const char* src);
+char* plain_stpcpy(char* dst, const char* src);
+char* plain_strncpy(char* dst, const char* src, size_t n);
 void* plain_move(void* dst, const void* src, size_t n);
 void* plain_fill(void* dst, int value, size_t n);
 

@@ -125,15 +125,45 @@ BN_FORM_TARGET void* move_form(void* dst, const void* src, size_t n) {
   return dst;
 }
 
-// memset: the same shapes, every vector the one value.
+// memset: the same shapes, every vector the one value; below a vector, words of it.
+BN_FORM void fill_short(uint8_t* d, uint8_t byte, size_t n) {
+  const uint64_t word = 0x0101010101010101u * byte;
+  if (W > 16 && n >= 16) {
+    u8x16 v;
+    for (size_t i = 0; i < 16; i++) v[i] = byte;
+    __builtin_memcpy(d, &v, 16);
+    __builtin_memcpy(d + n - 16, &v, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(d, &word, 8);
+    __builtin_memcpy(d + n - 8, &word, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(d, &word, 4);
+    __builtin_memcpy(d + n - 4, &word, 4);
+  } else if (n > 0) {
+    d[0] = byte;
+    d[n / 2] = byte;
+    d[n - 1] = byte;
+  }
+}
+
 BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t byte = static_cast<uint8_t>(value);
+  if (n < W) {
+    fill_short(d, byte, n);
+    return dst;
+  }
   V v;
   for (size_t i = 0; i < W; i++) v[i] = byte;
-  if (n >= kStringThreshold) {
-    __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
-  } else if (n > 4 * W) {
+  if (n <= 2 * W) {
+    store_v(d, v);
+    store_v(d + n - W, v);
+  } else if (n <= 4 * W) {
+    store_v(d, v);
+    store_v(d + W, v);
+    store_v(d + n - 2 * W, v);
+    store_v(d + n - W, v);
+  } else if (n < kStringThreshold) {
     store_v(d, v);
     for (size_t i = W - (reinterpret_cast<uintptr_t>(d) & (W - 1)); n - i > 4 * W; i += 4 * W) {
       store_v(d + i, v);
@@ -145,32 +175,8 @@ BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
     store_v(d + n - 3 * W, v);
     store_v(d + n - 2 * W, v);
     store_v(d + n - W, v);
-  } else if (n >= 2 * W) {
-    store_v(d, v);
-    store_v(d + W, v);
-    store_v(d + n - 2 * W, v);
-    store_v(d + n - W, v);
-  } else if (n >= W) {
-    store_v(d, v);
-    store_v(d + n - W, v);
   } else {
-    const uint64_t word = 0x0101010101010101u * byte;
-    if (W > 16 && n >= 16) {
-      __builtin_memcpy(d, &word, 8);
-      __builtin_memcpy(d + 8, &word, 8);
-      __builtin_memcpy(d + n - 16, &word, 8);
-      __builtin_memcpy(d + n - 8, &word, 8);
-    } else if (n >= 8) {
-      __builtin_memcpy(d, &word, 8);
-      __builtin_memcpy(d + n - 8, &word, 8);
-    } else if (n >= 4) {
-      __builtin_memcpy(d, &word, 4);
-      __builtin_memcpy(d + n - 4, &word, 4);
-    } else if (n > 0) {
-      d[0] = byte;
-      d[n / 2] = byte;
-      d[n - 1] = byte;
-    }
+    __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
   }
   return dst;
 }

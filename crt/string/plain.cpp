@@ -73,11 +73,24 @@ BN_PLAIN_FORM int plain_strncmp(const char* a, const char* b, size_t n) {
 
 BN_PLAIN_FORM int plain_strcmp(const char* a, const char* b) { return plain_strncmp(a, b, SIZE_MAX); }
 
-BN_PLAIN_FORM size_t plain_strcpy(char* dst, const char* src) {
+BN_PLAIN_FORM char* plain_stpcpy(char* dst, const char* src) {
   size_t i = 0;
   for (; src[i] != 0; i++) dst[i] = src[i];
   dst[i] = 0;
-  return i;
+  return dst + i;
+}
+
+BN_PLAIN_FORM char* plain_strcpy(char* dst, const char* src) {
+  plain_stpcpy(dst, src);
+  return dst;
+}
+
+// Pads with zeros and leaves dst unterminated when src fills it.
+BN_PLAIN_FORM char* plain_strncpy(char* dst, const char* src, size_t n) {
+  size_t i = 0;
+  for (; i < n && src[i] != 0; i++) dst[i] = src[i];
+  for (; i < n; i++) dst[i] = 0;
+  return dst;
 }
 
 BN_PLAIN_FORM void* plain_move(void* dst, const void* src, size_t n) {

@@ -19,6 +19,13 @@ BN_FORM V load_at(uintptr_t a) {
   return v;
 }
 BN_FORM V load_v(const void* p) { return load_at(reinterpret_cast<uintptr_t>(p)); }
+// A load kept in a register: a vector used twice is otherwise read twice, the compiler folding
+// the load into each instruction, which doubles the loop's loads.
+BN_FORM V load_held(uintptr_t a) {
+  V v = load_at(a);
+  __asm__("" : "+x"(v));
+  return v;
+}
 BN_FORM void store_v(void* p, V v) { __builtin_memcpy(p, &v, W); }
 BN_FORM V splat_v(uint8_t x) {
   V v;
@@ -68,8 +75,25 @@ BN_FORM size_t locate4(uintptr_t p, uintptr_t start, V t0, V t1, V t2, V t3) {
   return p + 3 * W - start + first_bit(zeros(t3));
 }
 
-// strlen and strnlen: the offset of the terminator, or `max` when there is none before it.
-BN_FORM size_t length(const char* s, size_t max) {
+// strlen: the offset of the terminator.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strlen_form(const char* s) {
+  const uintptr_t start = address(s);
+  Head h = head(start);
+  uint32_t m = zeros(h.v) >> h.shift;
+  if (m != 0) return first_bit(m);
+  uintptr_t p = h.next;
+  for (; (p & (kBlock - 1)) != 0; p += W) {
+    m = zeros(load_at(p));
+    if (m != 0) return p - start + first_bit(m);
+  }
+  for (;; p += kBlock) {
+    V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
+    if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) return locate4(p, start, a, b, c, d);
+  }
+}
+
+// strnlen: the same, or `max` when no terminator comes before it.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strnlen_form(const char* s, size_t max) {
   const uintptr_t start = address(s);
   if (max == 0) return 0;
   Head h = head(start);
@@ -91,9 +115,6 @@ BN_FORM size_t length(const char* s, size_t max) {
   return max;
 }
 
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strlen_form(const char* s) { return length(s, SIZE_MAX); }
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strnlen_form(const char* s, size_t max) { return length(s, max); }
-
 // strchr: the first byte that is c or the terminator, answered when it is c (c == 0 finds the
 // terminator).
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strchr_form(const char* s, int c) {
@@ -109,15 +130,15 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strchr_form(const char* s, int c)
     uintptr_t p = h.next;
     for (;; p += W) {
       if ((p & (kBlock - 1)) == 0) break;
-      m = zeros(zero_at_c_or_end(load_at(p), cv));
+      m = zeros(zero_at_c_or_end(load_held(p), cv));
       if (m != 0) break;
     }
     if (m != 0) {
       n = p - start + first_bit(m);
     } else {
       for (;; p += kBlock) {
-        V a = zero_at_c_or_end(load_at(p), cv), b = zero_at_c_or_end(load_at(p + W), cv);
-        V d0 = zero_at_c_or_end(load_at(p + 2 * W), cv), d1 = zero_at_c_or_end(load_at(p + 3 * W), cv);
+        V a = zero_at_c_or_end(load_held(p), cv), b = zero_at_c_or_end(load_held(p + W), cv);
+        V d0 = zero_at_c_or_end(load_held(p + 2 * W), cv), d1 = zero_at_c_or_end(load_held(p + 3 * W), cv);
         if (zeros(min_v(min_v(a, b), min_v(d0, d1))) != 0) {
           n = locate4(p, start, a, b, d0, d1);
           break;
@@ -128,36 +149,64 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strchr_form(const char* s, int c)
   return static_cast<uint8_t>(s[n]) == ch ? const_cast<char*>(s + n) : nullptr;
 }
 
-// strrchr: the last c before the terminator, remembered a vector at a time until the vector
-// that holds the terminator.
+// strrchr: the last c before the terminator. The loops only note where the last c was seen:
+// its vector and bits in the vectors before the first block of four, or its block; the
+// terminator's block is searched, then the block noted.
+BN_FORM uint32_t matches(uintptr_t p, V cv) { return static_cast<uint32_t>(movemask(equal_v(load_at(p), cv))); }
+
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strrchr_form(const char* s, int c) {
   const uintptr_t start = address(s);
   const uint8_t ch = static_cast<uint8_t>(c);
-  if (ch == 0) return const_cast<char*>(s + length(s, SIZE_MAX));
+  if (ch == 0) return const_cast<char*>(s + strlen_form(s));
   const V cv = splat_v(ch);
   Head h = head(start);
   uint32_t z = zeros(h.v) >> h.shift;
   uint32_t m = static_cast<uint32_t>(movemask(equal_v(h.v, cv))) >> h.shift;
-  uintptr_t last_base = start;  // the vector of the last c found, and its bits
-  uint32_t last = 0;
-  uintptr_t base = start;
+  if (z != 0) {
+    m &= z ^ (z - 1);  // the bits up to the terminator's
+    return m != 0 ? const_cast<char*>(s + last_bit(m)) : nullptr;
+  }
+  uintptr_t seen = start;  // the vector of the last c seen outside blocks, and its bits
+  uint32_t seen_bits = m;
+  uintptr_t block = 0;  // the last block of four vectors holding a c, 0 for none
   uintptr_t p = h.next;
-  for (;;) {
-    if (z != 0) {
-      m &= z ^ (z - 1);  // the bits up to the terminator's
-      if (m != 0) return reinterpret_cast<char*>(base + last_bit(m));
-      return last != 0 ? reinterpret_cast<char*>(last_base + last_bit(last)) : nullptr;
-    }
-    if (m != 0) {
-      last_base = base;
-      last = m;
-    }
-    V v = load_at(p);
+  for (; (p & (kBlock - 1)) != 0; p += W) {
+    V v = load_held(p);
     z = zeros(v);
     m = static_cast<uint32_t>(movemask(equal_v(v, cv)));
-    base = p;
-    p += W;
+    if (z != 0) {
+      m &= z ^ (z - 1);
+      if (m != 0) return reinterpret_cast<char*>(p + last_bit(m));
+      return seen_bits != 0 ? reinterpret_cast<char*>(seen + last_bit(seen_bits)) : nullptr;
+    }
+    if (m != 0) {
+      seen = p;
+      seen_bits = m;
+    }
   }
+  for (;; p += kBlock) {
+    V a = load_held(p), b = load_held(p + W), d0 = load_held(p + 2 * W), d1 = load_held(p + 3 * W);
+    if (zeros(min_v(min_v(a, b), min_v(d0, d1))) != 0) break;
+    if (movemask((equal_v(a, cv) | equal_v(b, cv)) | (equal_v(d0, cv) | equal_v(d1, cv))) != 0) block = p;
+  }
+  // The terminator's block: its vectors up to the terminator's, the last c first.
+  uintptr_t q = p;
+  for (; (z = zeros(load_at(q))) == 0; q += W) {
+  }
+  m = matches(q, cv) & (z ^ (z - 1));
+  for (;;) {
+    if (m != 0) return reinterpret_cast<char*>(q + last_bit(m));
+    if (q == p) break;
+    q -= W;
+    m = matches(q, cv);
+  }
+  if (block != 0) {
+    for (q = block + 3 * W;; q -= W) {
+      m = matches(q, cv);
+      if (m != 0) return reinterpret_cast<char*>(q + last_bit(m));
+    }
+  }
+  return seen_bits != 0 ? reinterpret_cast<char*>(seen + last_bit(seen_bits)) : nullptr;
 }
 
 // memchr: the first c in the n bytes; memrchr: the last.
@@ -191,17 +240,38 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memrchr_form(const void* s, int c
   const V cv = splat_v(static_cast<uint8_t>(c));
   const uintptr_t end = start + n;
   uintptr_t p = align_down(end - 1);  // the aligned vector of the last byte
-  uint32_t m = static_cast<uint32_t>(movemask(equal_v(load_at(p), cv)));
+  uint32_t m = matches(p, cv);
   if (end - p < W) m &= first_bytes(end - p);
+  // Vectors down to a multiple of four, then blocks of four wholly inside the bytes, then the
+  // vectors left; the one holding s loses its bits before s.
   for (;;) {
     if (p <= start) {
       m &= ~first_bytes(start - p);
       return m != 0 ? reinterpret_cast<void*>(p + last_bit(m)) : nullptr;
     }
     if (m != 0) return reinterpret_cast<void*>(p + last_bit(m));
+    if ((p & (kBlock - 1)) == 0) break;
     p -= W;
-    m = static_cast<uint32_t>(movemask(equal_v(load_at(p), cv)));
+    m = matches(p, cv);
   }
+  for (; p - start >= kBlock; p -= kBlock) {
+    const uintptr_t q = p - kBlock;
+    V a = equal_v(load_at(q), cv), b = equal_v(load_at(q + W), cv);
+    V d0 = equal_v(load_at(q + 2 * W), cv), d1 = equal_v(load_at(q + 3 * W), cv);
+    if (movemask((a | b) | (d0 | d1)) != 0) {
+      if ((m = static_cast<uint32_t>(movemask(d1))) != 0) return reinterpret_cast<void*>(q + 3 * W + last_bit(m));
+      if ((m = static_cast<uint32_t>(movemask(d0))) != 0) return reinterpret_cast<void*>(q + 2 * W + last_bit(m));
+      if ((m = static_cast<uint32_t>(movemask(b))) != 0) return reinterpret_cast<void*>(q + W + last_bit(m));
+      return reinterpret_cast<void*>(q + last_bit(static_cast<uint32_t>(movemask(a))));
+    }
+  }
+  while (p > start) {
+    p -= W;
+    m = matches(p, cv);
+    if (p <= start) m &= ~first_bytes(start - p);
+    if (m != 0) return reinterpret_cast<void*>(p + last_bit(m));
+  }
+  return nullptr;
 }
 
 // memcmp: whole vectors inside the n bytes (the last one overlapping the one before), or, for
@@ -213,20 +283,54 @@ BN_FORM uint32_t differ(const void* a, const void* b) {
   return ~static_cast<uint32_t>(movemask(equal_v(load_v(a), load_v(b)))) & static_cast<uint32_t>(SIZE_MAX >> (64 - W));
 }
 
+// The bits of the differing bytes of two 16-byte pieces.
+BN_FORM uint32_t differ16(const void* a, const void* b) {
+  u8x16 x, y;
+  __builtin_memcpy(&x, a, 16);
+  __builtin_memcpy(&y, b, 16);
+  return ~static_cast<uint32_t>(__builtin_ia32_pmovmskb128((c8x16)(x == y))) & 0xffff;
+}
+// The xor of two words read little-endian: its lowest set byte is the first that differs.
+template <typename T>
+BN_FORM T word_difference(const void* a, const void* b) {
+  T x, y;
+  __builtin_memcpy(&x, a, sizeof x);
+  __builtin_memcpy(&y, b, sizeof y);
+  return x ^ y;
+}
+
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const void* b, size_t n) {
   const char* x = static_cast<const char*>(a);
   const char* y = static_cast<const char*>(b);
   if (n < W) {
-    if (page_room(address(x)) >= W && page_room(address(y)) >= W) {
-      uint32_t m = differ(x, y) & first_bytes(n);
-      return m != 0 ? byte_difference(x, y, first_bit(m)) : 0;
+    // Two overlapping words of the largest size that fits, loaded from the bytes themselves.
+    if (W > 16 && n >= 16) {
+      uint32_t m = differ16(x, y);
+      if (m != 0) return byte_difference(x, y, first_bit(m));
+      m = differ16(x + n - 16, y + n - 16);
+      return m != 0 ? byte_difference(x, y, n - 16 + first_bit(m)) : 0;
+    }
+    if (n >= 8) {
+      uint64_t d = word_difference<uint64_t>(x, y);
+      if (d != 0) return byte_difference(x, y, static_cast<size_t>(__builtin_ctzll(d)) / 8);
+      d = word_difference<uint64_t>(x + n - 8, y + n - 8);
+      return d != 0 ? byte_difference(x, y, n - 8 + static_cast<size_t>(__builtin_ctzll(d)) / 8) : 0;
+    }
+    if (n >= 4) {
+      uint32_t d = word_difference<uint32_t>(x, y);
+      if (d != 0) return byte_difference(x, y, first_bit(d) / 8);
+      d = word_difference<uint32_t>(x + n - 4, y + n - 4);
+      return d != 0 ? byte_difference(x, y, n - 4 + first_bit(d) / 8) : 0;
     }
     for (size_t i = 0; i < n; i++) {
       if (x[i] != y[i]) return byte_difference(x, y, i);
     }
     return 0;
   }
-  size_t i = 0;
+  // The first vector, then on from x's next aligned address (the bytes before it compared).
+  uint32_t first = differ(x, y);
+  if (first != 0) return byte_difference(x, y, first_bit(first));
+  size_t i = W - (address(x) & (W - 1));
   for (; n - i >= kBlock; i += kBlock) {
     V e = equal_v(load_v(x + i), load_v(y + i)) & equal_v(load_v(x + i + W), load_v(y + i + W)) &
           equal_v(load_v(x + i + 2 * W), load_v(y + i + 2 * W)) & equal_v(load_v(x + i + 3 * W), load_v(y + i + 3 * W));
@@ -248,29 +352,38 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
 // Near a page end, the vector that ends there is read instead: it repeats bytes already found
 // equal, so only its last bytes are new; at the very start of the strings, where no such bytes
 // come before, those few go a byte at a time.
+BN_FORM V held(const char* p) { return load_held(address(p)); }
+
 BN_FORM int compare(const char* a, const char* b, size_t n) {
   size_t i = 0;
+  if (page_room(address(a)) >= W && page_room(address(b)) >= W) {
+    // The first vector of each; then on from a's next aligned address (the bytes before it
+    // found equal), so that a's loads are aligned.
+    uint32_t m = zeros(zero_at_stop(held(a), load_v(b)));
+    if (m != 0) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
+    i = W - (address(a) & (W - 1));
+  }
   while (i < n) {
     size_t ra = page_room(address(a + i)), rb = page_room(address(b + i));
     size_t room = ra < rb ? ra : rb;
     for (; room >= kBlock && i < n; room -= kBlock, i += kBlock) {
-      V t0 = zero_at_stop(load_v(a + i), load_v(b + i));
-      V t1 = zero_at_stop(load_v(a + i + W), load_v(b + i + W));
-      V t2 = zero_at_stop(load_v(a + i + 2 * W), load_v(b + i + 2 * W));
-      V t3 = zero_at_stop(load_v(a + i + 3 * W), load_v(b + i + 3 * W));
+      V t0 = zero_at_stop(held(a + i), load_v(b + i));
+      V t1 = zero_at_stop(held(a + i + W), load_v(b + i + W));
+      V t2 = zero_at_stop(held(a + i + 2 * W), load_v(b + i + 2 * W));
+      V t3 = zero_at_stop(held(a + i + 3 * W), load_v(b + i + 3 * W));
       if (zeros(min_v(min_v(t0, t1), min_v(t2, t3))) != 0) {
         size_t k = locate4(address(a + i), address(a), t0, t1, t2, t3);
         return k < n ? byte_difference(a, b, k) : 0;
       }
     }
     for (; room >= W && i < n; room -= W, i += W) {
-      uint32_t m = zeros(zero_at_stop(load_v(a + i), load_v(b + i)));
+      uint32_t m = zeros(zero_at_stop(held(a + i), load_v(b + i)));
       if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
     }
     if (room == 0 || i >= n) continue;
     if (i + room >= W) {
       size_t from = i + room - W;
-      uint32_t m = zeros(zero_at_stop(load_v(a + from), load_v(b + from)));
+      uint32_t m = zeros(zero_at_stop(held(a + from), load_v(b + from)));
       if (m != 0) return from + first_bit(m) < n ? byte_difference(a, b, from + first_bit(m)) : 0;
     } else {
       for (size_t k = i; k < i + room; k++) {
@@ -324,9 +437,9 @@ BN_FORM size_t finish_copy(char* dst, const char* src, size_t end) {
   return end - 1;
 }
 
-// strcpy: the source read as strlen reads it, each vector stored whole until the one holding
-// the terminator.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strcpy_form(char* dst, const char* src) {
+// strcpy and stpcpy: the source read as strlen reads it, each vector stored whole until the
+// one holding the terminator. Answers the string's length.
+BN_FORM size_t copy_string(char* dst, const char* src) {
   const uintptr_t start = address(src);
   Head h = head(start);
   uint32_t m = zeros(h.v) >> h.shift;
@@ -335,13 +448,13 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strcpy_form(char* dst, const cha
   else copy_short(dst, src, W - h.shift);
   uintptr_t p = h.next;
   for (; (p & (kBlock - 1)) != 0; p += W) {
-    V v = load_at(p);
+    V v = load_held(p);
     m = zeros(v);
     if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
     store_v(dst + (p - start), v);
   }
   for (;; p += kBlock) {
-    V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
+    V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
     char* out = dst + (p - start);
     if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) {
       // The whole vectors before the one holding the terminator, then the last W bytes.
@@ -356,6 +469,52 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strcpy_form(char* dst, const cha
     store_v(out + 2 * W, c);
     store_v(out + 3 * W, d);
   }
+}
+
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char* src) {
+  copy_string(dst, src);
+  return dst;
+}
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char* src) {
+  return dst + copy_string(dst, src);
+}
+
+// Forward copies of bytes that do not overlap, and zeros; both write exactly n bytes.
+BN_FORM void copy_bytes(char* dst, const char* src, size_t n) {
+  if (n < W) return copy_short(dst, src, n);
+  for (size_t i = 0; n - i > W; i += W) store_v(dst + i, load_v(src + i));
+  store_v(dst + n - W, load_v(src + n - W));
+}
+BN_FORM void zero_bytes(char* dst, size_t n) {
+  if (n >= W) {
+    for (size_t i = 0; n - i > W; i += W) store_v(dst + i, V{});
+    store_v(dst + n - W, V{});
+    return;
+  }
+  const uint64_t zero = 0;
+  if (W > 16 && n >= 16) {
+    const u8x16 z = {};
+    __builtin_memcpy(dst, &z, 16);
+    __builtin_memcpy(dst + n - 16, &z, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(dst, &zero, 8);
+    __builtin_memcpy(dst + n - 8, &zero, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(dst, &zero, 4);
+    __builtin_memcpy(dst + n - 4, &zero, 4);
+  } else if (n > 0) {
+    dst[0] = 0;
+    dst[n / 2] = 0;
+    dst[n - 1] = 0;
+  }
+}
+
+// strncpy: the string's bytes up to n, then zeros up to n.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strncpy_form(char* dst, const char* src, size_t n) {
+  size_t length = strnlen_form(src, n);
+  copy_bytes(dst, src, length);
+  zero_bytes(dst + length, n - length);
+  return dst;
 }
 
 #undef BN_FORM

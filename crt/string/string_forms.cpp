@@ -41,6 +41,8 @@ const Variant<MemcmpFn> kMemcmpForms[kFormCount] = BN_FORMS(memcmp_form);
 const Variant<StrcmpFn> kStrcmpForms[kFormCount] = BN_FORMS(strcmp_form);
 const Variant<StrncmpFn> kStrncmpForms[kFormCount] = BN_FORMS(strncmp_form);
 const Variant<StrcpyFn> kStrcpyForms[kFormCount] = BN_FORMS(strcpy_form);
+const Variant<StrcpyFn> kStpcpyForms[kFormCount] = BN_FORMS(stpcpy_form);
+const Variant<StrncpyFn> kStrncpyForms[kFormCount] = BN_FORMS(strncpy_form);
 #undef BN_FORMS
 
 }  // namespace str

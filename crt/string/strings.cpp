@@ -15,6 +15,8 @@ Choice<StrchrFn> gStrrchr;
 Choice<StrcmpFn> gStrcmp;
 Choice<StrncmpFn> gStrncmp;
 Choice<StrcpyFn> gStrcpy;
+Choice<StrcpyFn> gStpcpy;
+Choice<StrncpyFn> gStrncpy;
 }  // namespace
 
 extern "C" size_t bn_strlen(const char* s) { return choose(gStrlen, kStrlenForms)(s); }
@@ -24,20 +26,11 @@ extern "C" int bn_strncmp(const char* a, const char* b, size_t n) { return choos
 extern "C" char* bn_strchr(const char* s, int c) { return choose(gStrchr, kStrchrForms)(s, c); }
 extern "C" char* bn_strrchr(const char* s, int c) { return choose(gStrrchr, kStrrchrForms)(s, c); }
 
-extern "C" char* bn_strcpy(char* dst, const char* src) {
-  choose(gStrcpy, kStrcpyForms)(dst, src);
-  return dst;
-}
-
-extern "C" char* bn_stpcpy(char* dst, const char* src) { return dst + choose(gStrcpy, kStrcpyForms)(dst, src); }
+extern "C" char* bn_strcpy(char* dst, const char* src) { return choose(gStrcpy, kStrcpyForms)(dst, src); }
+extern "C" char* bn_stpcpy(char* dst, const char* src) { return choose(gStpcpy, kStpcpyForms)(dst, src); }
 
 // Like C's strncpy: pads with zeros and leaves dst unterminated when src fills it.
-extern "C" char* bn_strncpy(char* dst, const char* src, size_t n) {
-  size_t length = bn_strnlen(src, n);
-  bn_copy_forward(dst, src, length);
-  bn_fill_bytes(dst + length, 0, n - length);
-  return dst;
-}
+extern "C" char* bn_strncpy(char* dst, const char* src, size_t n) { return choose(gStrncpy, kStrncpyForms)(dst, src, n); }
 
 extern "C" char* bn_strcat(char* dst, const char* src) {
   bn_strcpy(dst + bn_strlen(dst), src);

@@ -173,11 +173,16 @@ TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
       fill_text(rng, s, length);
       s[length] = 0;
       for (size_t shift : {size_t{0}, size_t{1}, size_t{15}, size_t{31}}) {
+        expect.assign(out.size(), '#');
+        std::memcpy(expect.data() + shift, s, length + 1);
         for (const auto& f : runnable(kStrcpyForms)) {
           std::fill(out.begin(), out.end(), '#');
-          ASSERT_EQ(f.fn(out.data() + shift, s), length) << f.name;
-          expect.assign(out.size(), '#');
-          std::memcpy(expect.data() + shift, s, length + 1);
+          ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift) << f.name;
+          ASSERT_EQ(out, expect) << f.name << " " << length << " " << shift;
+        }
+        for (const auto& f : runnable(kStpcpyForms)) {
+          std::fill(out.begin(), out.end(), '#');
+          ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift + length) << f.name;
           ASSERT_EQ(out, expect) << f.name << " " << length << " " << shift;
         }
       }
@@ -197,6 +202,13 @@ TEST(CrtStringForms, StrncpyAndStrcatAsTheCLibrary) {
     fill_text(rng, tail.data(), tail.size());
     size_t n = rng() % 100;
     std::vector<char> a(200, '#'), b(200, '#');
+    for (const auto& f : runnable(kStrncpyForms)) {
+      std::vector<char> c(200, '#');
+      EXPECT_EQ(f.fn(c.data() + 1, tail.c_str(), n), c.data() + 1);
+      plain_strncpy(b.data() + 1, tail.c_str(), n);
+      ASSERT_EQ(c, b) << f.name << " " << tail << " " << n;
+      std::fill(b.begin(), b.end(), '#');
+    }
     EXPECT_EQ(bn_strncpy(a.data(), tail.c_str(), n), a.data());
     strncpy(b.data(), tail.c_str(), n);
     ASSERT_EQ(a, b) << tail << " " << n;
