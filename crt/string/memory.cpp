@@ -16,7 +16,8 @@ Choice<MemchrFn> gMemrchr;
 }  // namespace
 
 // The library's own copy and fill, behind bn_memcpy, bn_memmove and bn_memset on the boot
-// host. The hosted build hands those three to the C library instead, which the sanitizers can
+// host. (Their first call chooses a form through the CPU probe, which copies nothing itself: a
+// copy there would come back here before the choice is made.) The hosted build hands those three to the C library instead, which the sanitizers can
 // see into (they cannot see into the forms' `rep movsb`); these names stay callable there for
 // the tests and benchmarks.
 extern "C" void* bn_copy_forward(void* dst, const void* src, size_t n) { return choose(gMove, kMoveForms)(dst, src, n); }

@@ -354,7 +354,8 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
 // come before, those few go a byte at a time.
 BN_FORM V held(const char* p) { return load_held(address(p)); }
 
-BN_FORM int compare(const char* a, const char* b, size_t n) {
+// One body for both, strcmp's n unbounded: a jump more for strcmp, half the code.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare(const char* a, const char* b, size_t n) {
   size_t i = 0;
   if (page_room(address(a)) >= W && page_room(address(b)) >= W) {
     // The first vector of each; then on from a's next aligned address (the bytes before it
@@ -396,9 +397,17 @@ BN_FORM int compare(const char* a, const char* b, size_t n) {
   return 0;
 }
 
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strcmp_form(const char* a, const char* b) { return compare(a, b, SIZE_MAX); }
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strncmp_form(const char* a, const char* b, size_t n) {
+// The first vectors here, the rest in the shared body.
+BN_FORM int compare_short(const char* a, const char* b, size_t n) {
+  if (page_room(address(a)) >= W && page_room(address(b)) >= W) {
+    uint32_t m = zeros(zero_at_stop(held(a), load_v(b)));
+    if (m != 0) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
+  }
   return compare(a, b, n);
+}
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strcmp_form(const char* a, const char* b) { return compare_short(a, b, SIZE_MAX); }
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strncmp_form(const char* a, const char* b, size_t n) {
+  return compare_short(a, b, n);
 }
 
 // Copies n < W bytes with loads of the bytes themselves only (the smaller moves overlap).
@@ -438,12 +447,11 @@ BN_FORM size_t finish_copy(char* dst, const char* src, size_t end) {
 }
 
 // strcpy and stpcpy: the source read as strlen reads it, each vector stored whole until the
-// one holding the terminator. Answers the string's length.
-BN_FORM size_t copy_string(char* dst, const char* src) {
+// one holding the terminator. Answers the string's length. The loops, past the first vector,
+// are one body shared by both.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_rest(char* dst, const char* src, Head h) {
   const uintptr_t start = address(src);
-  Head h = head(start);
-  uint32_t m = zeros(h.v) >> h.shift;
-  if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);
+  uint32_t m;
   if (h.shift == 0) store_v(dst, h.v);
   else copy_short(dst, src, W - h.shift);
   uintptr_t p = h.next;
@@ -469,6 +477,13 @@ BN_FORM size_t copy_string(char* dst, const char* src) {
     store_v(out + 2 * W, c);
     store_v(out + 3 * W, d);
   }
+}
+
+BN_FORM size_t copy_string(char* dst, const char* src) {
+  Head h = head(address(src));
+  uint32_t m = zeros(h.v) >> h.shift;
+  if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);
+  return copy_rest(dst, src, h);
 }
 
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char* src) {
