@@ -241,30 +241,22 @@ uint64_t to_binary(const Digits& d, bool& range_error, const FloatFormat& f) {
 
 }  // namespace
 
+// The digits are found in runs (the integer part, the fraction) by a loop that tests one thing
+// a byte; the first and last non-zero digits are then found from the runs' ends, so a long text
+// costs one quick pass.
 uint64_t parse_decimal(const char* p, const char** end, bool& range_error, const FloatFormat& format) {
   *end = p;
-  Digits d{nullptr, 0, 0};
-  int64_t index = 0;  // digits read, the point skipped
-  int64_t point = -1;
-  int64_t first = -1;
-  int64_t last = -1;
-  for (;; p++) {
-    if (*p == '.' && point < 0) {
-      point = index;
-      continue;
-    }
-    if (!is_digit(*p)) break;
-    if (*p != '0') {
-      if (first < 0) {
-        first = index;
-        d.first = p;
-      }
-      last = index;
-    }
-    index++;
+  const char* int_start = p;
+  while (is_digit(*p)) p++;
+  const char* int_end = p;
+  const char* frac_start = p;
+  if (*p == '.') {
+    frac_start = ++p;
+    while (is_digit(*p)) p++;
   }
-  if (index == 0) return 0;  // "." or nothing: no number
-  if (point < 0) point = index;
+  const char* frac_end = p;
+  const int64_t int_digits = int_end - int_start;
+  if (int_digits + (frac_end - frac_start) == 0) return 0;  // "." or nothing: no number
   int64_t exp = 0;
   if ((*p | 0x20) == 'e') {
     const char* after;
@@ -272,9 +264,23 @@ uint64_t parse_decimal(const char* p, const char** end, bool& range_error, const
     if (after != p + 1) p = after;
   }
   *end = p;
-  if (first < 0) return 0;
-  d.count = last - first + 1;
-  d.exp10 = point - first - 1 + exp;
+  // The first non-zero digit and its index among the digits (the point skipped).
+  const char* first = int_start;
+  while (first < int_end && *first == '0') first++;
+  if (first == int_end) {
+    first = frac_start;
+    while (first < frac_end && *first == '0') first++;
+    if (first == frac_end) return 0;  // all zeros
+  }
+  const char* last = frac_end - 1;
+  while (last >= frac_start && *last == '0') last--;
+  if (last < frac_start) {
+    last = int_end - 1;
+    while (*last == '0') last--;  // stops at `first` at the latest
+  }
+  auto index = [&](const char* c) { return c < int_end ? c - int_start : int_digits + (c - frac_start); };
+  Digits d{first, index(last) - index(first) + 1, 0};
+  d.exp10 = int_digits - index(first) - 1 + exp;
   return to_binary(d, range_error, format);
 }
 

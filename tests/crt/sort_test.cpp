@@ -82,7 +82,7 @@ TEST(CrtSort, QsortOrdersAsTheCLibrary) {
         gComparisons = 0;
         bn_qsort(mine.bytes.data(), count, size, compare_keys);
         size_t comparisons = gComparisons;
-        std::qsort(theirs.bytes.data(), count, size, compare_keys);
+        if (count > 0) std::qsort(theirs.bytes.data(), count, size, compare_keys);  // glibc's wants a buffer
         expect_sorted_like(mine, theirs);
         // Introsort's bound: a few n log2 n comparisons whatever the order.
         double n = static_cast<double>(count);
@@ -134,7 +134,7 @@ TEST(CrtSort, BsearchFindsAsTheCLibrary) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (uint32_t probe = 0; probe <= 6 * count + 3; probe++) {
       const void* mine = bn_bsearch(&probe, keys.data(), keys.size(), 4, compare_keys);
-      const void* theirs = std::bsearch(&probe, keys.data(), keys.size(), 4, compare_keys);
+      const void* theirs = keys.empty() ? nullptr : std::bsearch(&probe, keys.data(), keys.size(), 4, compare_keys);
       ASSERT_EQ(mine, theirs) << count << " " << probe;
     }
   }

@@ -91,19 +91,21 @@ TEST(CrtStrtoimax, AsTheCLibrary) {
                          "18446744073709551615", "18446744073709551616", "0x7fffffffffffffff", "-0x10", "z", "", "077"};
   for (const char* t : texts) {
     for (int base : {0, 8, 10, 16, 36, 1}) {
-      // glibc leaves the end pointer alone for a bad base; here it is the start.
-      char *e1 = nullptr, *e2 = const_cast<char*>(t);
+      // For a bad base glibc leaves the end pointer alone (and the sanitizers' wrapper sets
+      // its own): only the value and errno are compared there.
+      const bool valid = base != 1;
+      char *e1 = nullptr, *e2 = nullptr;
       bn_errno = 0;
       errno = 0;
       intmax_t a = bn_strtoimax(t, &e1, base), b = strtoimax(t, &e2, base);
       EXPECT_EQ(a, b) << t << " " << base;
-      EXPECT_EQ(e1 - t, e2 - t) << t << " " << base;
+      if (valid) EXPECT_EQ(e1 - t, e2 - t) << t << " " << base;
       EXPECT_EQ(bn_errno, errno) << t << " " << base;
       bn_errno = 0;
       errno = 0;
       uintmax_t c = bn_strtoumax(t, &e1, base), d = strtoumax(t, &e2, base);
       EXPECT_EQ(c, d) << t << " " << base;
-      EXPECT_EQ(e1 - t, e2 - t) << t << " " << base;
+      if (valid) EXPECT_EQ(e1 - t, e2 - t) << t << " " << base;
       EXPECT_EQ(bn_errno, errno) << t << " " << base;
     }
   }
