@@ -20,7 +20,51 @@ struct Digits {
   const char* first;
   int64_t count;
   int64_t exp10;
+  const char* point;  // the point, when it lies among the significant digits; else null
 };
+
+// Eight digit characters as their value: the bytes less '0', then pairs, fours and the eight
+// combined by three multiplications (the SWAR method of parsing eight digits at once).
+inline uint32_t eight_digits(const char* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  v -= 0x3030303030303030u;
+  v = v * 10 + (v >> 8);  // each even byte: two digits
+  constexpr uint64_t kPairs = 0x000000FF000000FFu;
+  v = ((v & kPairs) * (100 + (1000000ull << 32)) + ((v >> 16) & kPairs) * (1 + (10000ull << 32))) >> 32;
+  return static_cast<uint32_t>(v);
+}
+
+// Reads the significant digits in order, the point skipped, eight at a time where it can.
+struct DigitReader {
+  const char* p;
+  const char* point;
+  // v followed by the k digits at *q, which holds no point.
+  __attribute__((always_inline)) static uint64_t run(const char*& q, int k, uint64_t v) {
+    const char* r = q;
+    for (; k >= 8; k -= 8, r += 8) v = v * 100000000 + eight_digits(r);
+    for (; k > 0; k--) v = v * 10 + static_cast<uint64_t>(*r++ - '0');
+    q = r;
+    return v;
+  }
+  // The next k digits (k <= 19) as an integer.
+  uint64_t take(int k) {
+    uint64_t v = 0;
+    if (point != nullptr && point - p < k) {
+      int before = static_cast<int>(point - p);
+      v = run(p, before, 0);
+      p = point + 1;
+      point = nullptr;
+      k -= before;
+    }
+    return run(p, k, v);
+  }
+};
+
+constexpr uint64_t kPowersOf10[20] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                      1000000000u, 10000000000u, 100000000000u, 1000000000000u, 10000000000000u,
+                                      100000000000000u, 1000000000000000u, 10000000000000000u, 100000000000000000u,
+                                      1000000000000000000u, 10000000000000000000u};
 
 // A midpoint between doubles has at most 769 significant digits, so the first 800 digits and
 // whether any non-zero digit follows them order the number against every midpoint exactly.
@@ -74,13 +118,23 @@ struct Estimate {
   int exp;
 };
 
+// 5^0 to 5^27, the factor a step of the table leaves.
+constexpr uint64_t kPowersOf5[kPowerStep] = {
+    0x1u, 0x5u, 0x19u, 0x7du,
+    0x271u, 0xc35u, 0x3d09u, 0x1312du,
+    0x5f5e1u, 0x1dcd65u, 0x9502f9u, 0x2e90eddu,
+    0xe8d4a51u, 0x48c27395u, 0x16bcc41e9u, 0x71afd498du,
+    0x2386f26fc1u, 0xb1a2bc2ec5u, 0x3782dace9d9u, 0x1158e460913du,
+    0x56bc75e2d631u, 0x1b1ae4d6e2ef5u, 0x878678326eac9u, 0x2a5a058fc295edu,
+    0xd3c21bcecceda1u, 0x422ca8b0a00a425u, 0x14adf4b7320334b9u, 0x6765c793fa10079du,
+};
+
 // 10^q for q in [-364, 335]: within [z, z + 3).
 Estimate power_of_ten(int q) {
   int j = q >= 0 ? q / kPowerStep : -((-q + kPowerStep - 1) / kPowerStep);
   int r = q - j * kPowerStep;
   const Power& t = kPowers[j - kFirstPower];
-  uint64_t f = 1;
-  for (int i = 0; i < r; i++) f *= 5;
+  uint64_t f = kPowersOf5[r];
   // (hi:lo) × f is 192 bits: top holds the upper 128 of them, low the rest.
   u128 low_product = static_cast<u128>(t.lo) * f;
   u128 top = static_cast<u128>(t.hi) * f + (low_product >> 64);
@@ -130,15 +184,7 @@ bool round_estimate(const Estimate& est, uint64_t& bits, const FloatFormat& f) {
 }
 
 // The first n significant digits as an integer (n <= 19).
-uint64_t leading_digits(const Digits& d, int64_t n) {
-  uint64_t v = 0;
-  for (const char* p = d.first; n > 0; p++) {
-    if (*p == '.') continue;
-    v = v * 10 + static_cast<uint64_t>(*p - '0');
-    n--;
-  }
-  return v;
-}
+uint64_t leading_digits(const Digits& d, int64_t n) { return DigitReader{d.first, d.point}.take(static_cast<int>(n)); }
 
 // The sign of digits - c × 2^h, exactly: the digits as an integer D of at most 800 digits (and
 // a final 1 when non-zero digits were left out) times 10^q.
@@ -146,18 +192,11 @@ int compare_exact(const Digits& d, uint64_t c, int64_t h) {
   BigInt a(0);
   int64_t n = d.count < kExactDigits ? d.count : kExactDigits;
   int64_t q = d.exp10 - (n - 1);
-  const char* p = d.first;
+  DigitReader digits{d.first, d.point};
   for (int64_t left = n; left > 0;) {
-    uint32_t group = 0;
-    uint32_t scale = 1;
-    for (int i = 0; i < 9 && left > 0; p++) {
-      if (*p == '.') continue;
-      group = group * 10 + static_cast<uint32_t>(*p - '0');
-      scale *= 10;
-      i++;
-      left--;
-    }
-    a.mul_add(scale, group);
+    int k = left < 19 ? static_cast<int>(left) : 19;
+    a.mul_add(kPowersOf10[k], digits.take(k));
+    left -= k;
   }
   if (d.count > kExactDigits) {
     a.mul_add(10, 1);
@@ -279,7 +318,7 @@ uint64_t parse_decimal(const char* p, const char** end, bool& range_error, const
     while (*last == '0') last--;  // stops at `first` at the latest
   }
   auto index = [&](const char* c) { return c < int_end ? c - int_start : int_digits + (c - frac_start); };
-  Digits d{first, index(last) - index(first) + 1, 0};
+  Digits d{first, index(last) - index(first) + 1, 0, first < int_end && last >= frac_start ? int_end : nullptr};
   d.exp10 = int_digits - index(first) - 1 + exp;
   return to_binary(d, range_error, format);
 }
