@@ -239,6 +239,11 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memrchr_form(const void* s, int c
   if (n == 0) return nullptr;
   const V cv = splat_v(static_cast<uint8_t>(c));
   const uintptr_t end = start + n;
+  if (n <= W && page_room(end - W) >= W) {
+    // One vector ending at the end, inside the last byte's page; the bits before s dropped.
+    uint32_t m = matches(end - W, cv) >> (W - n);
+    return m != 0 ? reinterpret_cast<void*>(start + last_bit(m)) : nullptr;
+  }
   uintptr_t p = align_down(end - 1);  // the aligned vector of the last byte
   uint32_t m = matches(p, cv);
   if (end - p < W) m &= first_bytes(end - p);
@@ -524,10 +529,60 @@ BN_FORM void zero_bytes(char* dst, size_t n) {
   }
 }
 
-// strncpy: the string's bytes up to n, then zeros up to n.
+// strncpy: the string's bytes up to n, then zeros up to n. Short copies find the length first;
+// longer ones copy as strcpy does, a vector at a time while whole vectors fit below n, and
+// answer the bytes of the string copied. (The terminator may be stored with the string: the
+// zeros would put it there anyway.)
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_bounded(char* dst, const char* src, size_t n) {
+  const uintptr_t start = address(src);
+  Head h = head(start);
+  uint32_t m = zeros(h.v) >> h.shift;
+  if (m != 0) {
+    finish_copy(dst, src, first_bit(m) + 1);  // n >= 2W: the terminator fits
+    return first_bit(m);
+  }
+  if (h.shift == 0) store_v(dst, h.v);
+  else copy_short(dst, src, W - h.shift);
+  uintptr_t p = h.next;
+  for (; p - start + W <= n; p += W) {
+    if ((p & (kBlock - 1)) == 0 && p - start + kBlock <= n) {
+      V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
+      if (zeros(min_v(min_v(a, b), min_v(c, d))) == 0) {
+        char* out = dst + (p - start);
+        store_v(out, a);
+        store_v(out + W, b);
+        store_v(out + 2 * W, c);
+        store_v(out + 3 * W, d);
+        p += kBlock - W;
+        continue;
+      }
+    }
+    V v = load_held(p);
+    m = zeros(v);
+    if (m != 0) {
+      size_t length = p - start + first_bit(m);
+      finish_copy(dst, src, length + 1);
+      return length;
+    }
+    store_v(dst + (p - start), v);
+  }
+  // Fewer than W bytes left below n: the terminator among them, or n.
+  size_t at = p - start;
+  m = at < n ? zeros(load_at(p)) & first_bytes(n - at) : 0;
+  size_t length = m != 0 ? at + first_bit(m) : n;
+  if (length >= W) store_v(dst + length - W, load_v(src + length - W));
+  else copy_short(dst, src, length);
+  return length;
+}
+
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strncpy_form(char* dst, const char* src, size_t n) {
-  size_t length = strnlen_form(src, n);
-  copy_bytes(dst, src, length);
+  size_t length;
+  if (n < 2 * W) {
+    length = strnlen_form(src, n);
+    copy_bytes(dst, src, length);
+  } else {
+    length = copy_bounded(dst, src, n);
+  }
   zero_bytes(dst + length, n - length);
   return dst;
 }

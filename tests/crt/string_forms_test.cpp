@@ -70,7 +70,7 @@ std::vector<char*> places(const GuardedPages& pages, size_t length) {
   return {pages.end() - length - 1, pages.begin(), pages.begin() + pages.size() / 2 - length / 2 - 1};
 }
 
-const size_t kLongest = 300;
+const size_t kLongest = 600;
 
 TEST(CrtStringForms, LengthsAndSearchesAtEveryAlignmentBesideGuardPages) {
   GuardedPages pages;
@@ -167,7 +167,7 @@ TEST(CrtStringForms, ComparisonsAtEveryAlignmentAndDifference) {
 TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
   GuardedPages source;
   std::mt19937 rng(74);
-  std::vector<char> out(kLongest + 64 + 32), expect;
+  std::vector<char> out(kLongest + 64 + 48), expect;
   for (size_t length = 0; length <= kLongest; length++) {
     for (char* s : places(source, length)) {
       fill_text(rng, s, length);
@@ -184,6 +184,16 @@ TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
           std::fill(out.begin(), out.end(), '#');
           ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift + length) << f.name;
           ASSERT_EQ(out, expect) << f.name << " " << length << " " << shift;
+        }
+      }
+      // strncpy: n below, at and past the length (the rest zeros), the bytes past n untouched.
+      for (size_t n : {length / 2, length, length + 1, length + 40}) {
+        for (const auto& f : runnable(kStrncpyForms)) {
+          std::fill(out.begin(), out.end(), '#');
+          expect.assign(out.size(), '#');
+          plain_strncpy(expect.data() + 3, s, n);
+          ASSERT_EQ(f.fn(out.data() + 3, s, n), out.data() + 3);
+          ASSERT_EQ(out, expect) << f.name << " " << length << " " << n;
         }
       }
       std::fill(out.begin(), out.end(), '#');
