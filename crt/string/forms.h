@@ -1,5 +1,5 @@
-// The forms of the memory and string functions: a table of each, best first (AVX2, then SSE2,
-// the baseline every x86-64 processor has), beside the plain byte loops they must match. The
+// The forms of the memory and string functions: a table of each, best first (AVX-512 for the
+// copies and fills, AVX2, then SSE2, the baseline every x86-64 processor has), beside the plain byte loops they must match. The
 // bn_ entry points (crt/string.h) call the form the processor runs; tests call every form
 // through its table and compare it with the plain one.
 //
@@ -48,9 +48,10 @@ extern const Variant<StrcpyFn> kStrcpyForms[kFormCount];
 extern const Variant<StrcpyFn> kStpcpyForms[kFormCount];
 extern const Variant<StrncpyFn> kStrncpyForms[kFormCount];
 // memcpy and memmove (one form serves both: every size copies correctly between overlapping
-// buffers) and memset.
-extern const Variant<CopyFn> kMoveForms[kFormCount];
-extern const Variant<FillFn> kFillForms[kFormCount];
+// buffers) and memset: an AVX-512 form too, whose plain moves of 64 bytes pay.
+constexpr size_t kMemoryFormCount = 3;
+extern const Variant<CopyFn> kMoveForms[kMemoryFormCount];
+extern const Variant<FillFn> kFillForms[kMemoryFormCount];
 
 // The plain forms: a byte at a time, as C defines each function.
 size_t plain_strlen(const char* s);

@@ -1,7 +1,7 @@
 // One form of memmove (which memcpy is) and memset (see memory_forms.cpp). No include guard:
 // included once per form inside the form's namespace, with V (the register type),
-// BN_FORM_TARGET and kStringThreshold (the size from which `rep movsb` and `rep stosb` win on
-// this form's processors) defined.
+// BN_FORM_TARGET, kCopyThreshold and kFillThreshold (the sizes from which `rep movsb` and
+// `rep stosb` win over this form's loops) defined.
 //
 // Up to eight vectors every load comes before any store, so the same moves copy correctly
 // between overlapping buffers. Longer copies load their first vector and last four before the
@@ -25,6 +25,12 @@ BN_FORM void move_short(uint8_t* d, const uint8_t* s, size_t n) {
     V x = load_v(s), y = load_v(s + n - W);
     store_v(d, x);
     store_v(d + n - W, y);
+  } else if (W > 32 && n >= 32) {
+    u8x32 x, y;
+    __builtin_memcpy(&x, s, 32);
+    __builtin_memcpy(&y, s + n - 32, 32);
+    __builtin_memcpy(d, &x, 32);
+    __builtin_memcpy(d + n - 32, &y, 32);
   } else if (W > 16 && n >= 16) {
     u8x16 x, y;
     __builtin_memcpy(&x, s, 16);
@@ -115,7 +121,7 @@ BN_FORM_TARGET void* move_form(void* dst, const void* src, size_t n) {
     move_short(d, s, n);
   } else if (n <= 8 * W) {
     move_medium(d, s, n);
-  } else if (n >= kStringThreshold && reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s) >= n) {
+  } else if (n >= kCopyThreshold && reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s) >= n) {
     // rep movsb moves forward a byte after another: right whenever dst does not start inside
     // [src, src + n).
     __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
@@ -128,7 +134,12 @@ BN_FORM_TARGET void* move_form(void* dst, const void* src, size_t n) {
 // memset: the same shapes, every vector the one value; below a vector, words of it.
 BN_FORM void fill_short(uint8_t* d, uint8_t byte, size_t n) {
   const uint64_t word = 0x0101010101010101u * byte;
-  if (W > 16 && n >= 16) {
+  if (W > 32 && n >= 32) {
+    u8x32 v;
+    for (size_t i = 0; i < 32; i++) v[i] = byte;
+    __builtin_memcpy(d, &v, 32);
+    __builtin_memcpy(d + n - 32, &v, 32);
+  } else if (W > 16 && n >= 16) {
     u8x16 v;
     for (size_t i = 0; i < 16; i++) v[i] = byte;
     __builtin_memcpy(d, &v, 16);
@@ -163,7 +174,7 @@ BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
     store_v(d + W, v);
     store_v(d + n - 2 * W, v);
     store_v(d + n - W, v);
-  } else if (n < kStringThreshold) {
+  } else if (n < kFillThreshold) {
     store_v(d, v);
     for (size_t i = W - (reinterpret_cast<uintptr_t>(d) & (W - 1)); n - i > 4 * W; i += 4 * W) {
       store_v(d + i, v);

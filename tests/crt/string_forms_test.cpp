@@ -42,8 +42,8 @@ class GuardedPages {
   char* base_;
 };
 
-template <typename Fn>
-std::vector<Variant<Fn>> runnable(const Variant<Fn> (&table)[kFormCount]) {
+template <typename Fn, size_t N>
+std::vector<Variant<Fn>> runnable(const Variant<Fn> (&table)[N]) {
   std::vector<Variant<Fn>> forms;
   for (const auto& f : table) {
     if ((f.needs & ~bn::png::cpu_detected_features()) == 0) forms.push_back(f);
@@ -236,9 +236,12 @@ TEST(CrtStringForms, MovesAndFillsOfEverySizeAndOverlap) {
   std::mt19937 rng(76);
   std::vector<size_t> sizes;
   for (size_t n = 0; n <= 600; n++) sizes.push_back(n);
-  for (size_t n : {1000u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u, 10000u, 70000u}) sizes.push_back(n);
+  // Around each form's threshold for rep movsb and rep stosb (2 KiB, 48 KiB, 1 MiB).
+  for (size_t n : {1000u, 2047u, 2048u, 2049u, 4095u, 4096u, 4097u, 10000u, 49151u, 49152u, 49153u, 70000u, 1048577u}) {
+    sizes.push_back(n);
+  }
   const long shifts[] = {-70, -33, -32, -31, -17, -16, -15, -8, -3, -1, 0, 1, 3, 8, 15, 16, 17, 31, 32, 33, 70, 5000};
-  std::vector<uint8_t> buffer(80000), expect;
+  std::vector<uint8_t> buffer((1 << 20) + 6000), expect;
   for (const auto& f : runnable(kMoveForms)) {
     for (size_t n : sizes) {
       for (long shift : shifts) {
