@@ -49,9 +49,11 @@ uint64_t bn_unwind_get_language_specific_data(BnUnwindContext* c) {
 
 uint64_t bn_unwind_get_region_start(BnUnwindContext* c) { return c->set_jump ? 0 : c->frame.pc_begin; }
 
+// The frame's stack pointer: the CFA of the frame it called, as the build machine's unwinder
+// answers (the walk itself keys frames by their own CFA).
 uint64_t bn_unwind_get_cfa(BnUnwindContext* c) {
   if (c->set_jump) return reinterpret_cast<uint64_t>(c->sjlj->jump_buffer[2]);
-  return c->cfa;
+  return c->registers.r[bn::cxx::kRegisterRsp];
 }
 
 }  // extern "C"
