@@ -29,7 +29,11 @@ void put64(Bytes& b, uint64_t v) {
 }
 void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
-const uint64_t kCode = 0x401000;  // the code the descriptions describe (never run)
+// The code the descriptions describe (never run) lies a little above the tables, so the search
+// table's 32-bit offsets reach it wherever the tables are allocated.
+const uint64_t kCodeDistance = 0x10000;
+uint64_t gCode;
+#define kCode gCode
 
 // CIE "zR", code alignment 1, data alignment -8, return address in 16, FDE pointers absolute
 // (udata8); initial rules: CFA = rsp + 8, return address at CFA - 8.
@@ -81,6 +85,13 @@ const Bytes kExpressionProgram = {
 };
 
 struct Tables {
+  Tables() {
+    // Their addresses fixed before the code address is taken from them; one size, so the
+    // allocator keeps the two close together.
+    frames.reserve(4096);
+    hdr.reserve(4096);
+    gCode = reinterpret_cast<uint64_t>(frames.data()) + kCodeDistance;
+  }
   Bytes hdr, frames;
   FrameTables extents() const {
     FrameTables t;
@@ -97,14 +108,14 @@ struct Tables {
 // Two FDEs after the CIE, a terminator; with_hdr adds the sorted search table (datarel sdata4).
 Tables make_tables(bool with_hdr) {
   Tables t;
-  t.frames = cie();
+  append(t.frames, cie());
   uint32_t first = static_cast<uint32_t>(t.frames.size());
   append(t.frames, fde(first, kCode, 0x20, kFramedProgram));
   uint32_t second = static_cast<uint32_t>(t.frames.size());
   append(t.frames, fde(second, kCode + 0x100, 0x40, kExpressionProgram));
   put32(t.frames, 0);
   if (with_hdr) {
-    t.hdr = {1, 0x04, 0x03, 0x3b};  // version, eh_frame_ptr udata8, count udata4, table datarel sdata4
+    append(t.hdr, {1, 0x04, 0x03, 0x3b});  // version, eh_frame_ptr udata8, count udata4, table datarel sdata4
     put64(t.hdr, 0);                 // filled below
     put32(t.hdr, 2);
     t.hdr.resize(t.hdr.size() + 16);
@@ -118,7 +129,7 @@ Tables make_tables(bool with_hdr) {
 }
 
 struct Expected {
-  uint64_t pc;
+  uint64_t pc;  // from the code's start
   uint64_t cfa_register;
   int64_t cfa_offset;
   RuleKind rbp;
@@ -127,27 +138,27 @@ struct Expected {
 
 TEST(CxxFrameRules, FramedFunctionRulesAtEachAddress) {
   const Expected cases[] = {
-      {kCode + 0, 7, 8, RuleKind::kSame, 0},
-      {kCode + 1, 7, 16, RuleKind::kOffset, 0},
-      {kCode + 3, 7, 16, RuleKind::kOffset, 0},
-      {kCode + 4, 6, 16, RuleKind::kOffset, 0},
-      {kCode + 13, 6, 16, RuleKind::kOffset, 0},
-      {kCode + 14, 7, 8, RuleKind::kSame, 0},
-      {kCode + 15, 6, 16, RuleKind::kOffset, 16},
-      {kCode + 0x1f, 6, 16, RuleKind::kOffset, 16},
+      {0, 7, 8, RuleKind::kSame, 0},
+      {1, 7, 16, RuleKind::kOffset, 0},
+      {3, 7, 16, RuleKind::kOffset, 0},
+      {4, 6, 16, RuleKind::kOffset, 0},
+      {13, 6, 16, RuleKind::kOffset, 0},
+      {14, 7, 8, RuleKind::kSame, 0},
+      {15, 6, 16, RuleKind::kOffset, 16},
+      {0x1f, 6, 16, RuleKind::kOffset, 16},
   };
   for (bool with_hdr : {false, true}) {
     Tables t = make_tables(with_hdr);
     for (const Expected& e : cases) {
-      SCOPED_TRACE(testing::Message() << "pc +" << (e.pc - kCode) << (with_hdr ? " (search table)" : " (walk)"));
+      SCOPED_TRACE(testing::Message() << "pc +" << e.pc << (with_hdr ? " (search table)" : " (walk)"));
       FrameDescription d;
-      ASSERT_TRUE(bn::cxx::find_frame_description(t.extents(), e.pc, &d));
+      ASSERT_TRUE(bn::cxx::find_frame_description(t.extents(), kCode + e.pc, &d));
       EXPECT_EQ(d.pc_begin, kCode);
       EXPECT_EQ(d.pc_end, kCode + 0x20);
       EXPECT_EQ(d.cie.return_register, 16u);
       EXPECT_EQ(d.cie.data_alignment, -8);
       FrameRules r;
-      ASSERT_TRUE(bn::cxx::run_frame_program(d, e.pc, &r));
+      ASSERT_TRUE(bn::cxx::run_frame_program(d, kCode + e.pc, &r));
       EXPECT_EQ(r.cfa_register, e.cfa_register);
       EXPECT_EQ(r.cfa_offset, e.cfa_offset);
       EXPECT_EQ(r.rules[6].kind, e.rbp);
@@ -207,7 +218,7 @@ TEST(CxxFrameRules, StepAppliesEveryRuleKind) {
 TEST(CxxFrameRules, UndefinedReturnAddressEndsTheWalk) {
   Bytes program = {0x07, 16};  // the outermost frame: no caller
   Tables t;
-  t.frames = cie();
+  append(t.frames, cie());
   uint32_t at = static_cast<uint32_t>(t.frames.size());
   append(t.frames, fde(at, kCode, 8, program));
   put32(t.frames, 0);
@@ -230,7 +241,7 @@ TEST(CxxFrameRules, UnknownOpcodesAndUnbalancedStatesFail) {
   };
   for (const Bytes& program : programs) {
     Tables t;
-    t.frames = cie();
+    append(t.frames, cie());
     uint32_t at = static_cast<uint32_t>(t.frames.size());
     append(t.frames, fde(at, kCode, 8, program));
     put32(t.frames, 0);
@@ -245,21 +256,20 @@ TEST(CxxFrameRules, UnknownOpcodesAndUnbalancedStatesFail) {
 // (the sanitizer build holds each cut in a buffer of exactly its size).
 TEST(CxxFrameRules, EveryTruncationIsRefusedWithinTheTables) {
   Tables whole = make_tables(false);
+  const uint64_t code = gCode;
   for (size_t n = 0; n < whole.frames.size() - 4; n++) {
     Tables cut;
-    cut.frames.assign(whole.frames.begin(), whole.frames.begin() + static_cast<long>(n));
-    cut.frames.shrink_to_fit();
+    cut.frames = Bytes(whole.frames.begin(), whole.frames.begin() + static_cast<long>(n));
     FrameDescription d;
     FrameRules r;
-    bool found = bn::cxx::find_frame_description(cut.extents(), kCode + 0x110, &d);
-    if (found) found = bn::cxx::run_frame_program(d, kCode + 0x110, &r);
+    bool found = bn::cxx::find_frame_description(cut.extents(), code + 0x110, &d);
+    if (found) found = bn::cxx::run_frame_program(d, code + 0x110, &r);
     EXPECT_FALSE(found) << n;
   }
   Tables with_hdr = make_tables(true);
   for (size_t n = 0; n < with_hdr.hdr.size(); n++) {
     Tables cut = make_tables(true);
     cut.hdr.resize(n);
-    cut.hdr.shrink_to_fit();
     FrameDescription d;
     // A cut search table falls back to the walk, or finds nothing: never a wrong entry.
     if (bn::cxx::find_frame_description(cut.extents(), kCode + 0x110, &d)) EXPECT_EQ(d.pc_begin, kCode + 0x100) << n;
