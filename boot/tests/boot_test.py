@@ -27,6 +27,8 @@ import tempfile
 import time
 import zlib
 
+import cxx_tests
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
 FORMATS = ["png", "bmp", "tga", "xcf"]
@@ -542,6 +544,7 @@ def main():
         ("memory_exhausted", lambda tmp: test_memory_exhausted(machine, tmp, results)),
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
     ]
+    tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
     if (machine.kernels / "bnboot.elf").is_file():
         tests += lua_tests
     else:
