@@ -54,9 +54,21 @@ BN_PLAIN_FORM void over_premultiplied_plain(uint8_t* dst, const uint8_t* src, si
 }
 
 // Copy on 32-bit words: red and blue exchanged for kBgrx, the fourth byte set.
-template <ByteOrder O, typename U32>
+template <size_t Bytes>
+struct WordsOf;
+template <>
+struct WordsOf<16> {
+  typedef u32x4 type;
+};
+template <>
+struct WordsOf<32> {
+  typedef u32x8 type;
+};
+
+template <ByteOrder O, typename V>
 BN_INLINE void copy_body(uint8_t* dst, const uint8_t* src, size_t count) {
-  const size_t n = sizeof(U32) / 4;
+  typedef typename WordsOf<sizeof(V)>::type U32;
+  const size_t n = sizeof(V) / 4;
   size_t i = 0;
   for (; i + n <= count; i += n) {
     U32 w = load<U32>(src + 4 * i);
@@ -81,33 +93,36 @@ BN_INLINE BlockAlpha block_alpha(const uint8_t* src) {
   return (all & mask) == mask ? kOpaque : kMixed;
 }
 
-// Blocks of sizeof(U8) / 4 pixels in 16-bit lanes (vector_pixels.h); a block whose alphas are
-// all 255 is a copy and one whose alphas are all 0 is left alone, as the formulas give.
-template <ByteOrder O, bool Premultiplied, typename U8, typename U16, typename U32>
+// Half a block: two (SSE2) or four (AVX2) pixels in 16-bit lanes, s already in the
+// destination's order.
+template <bool Premultiplied, typename U16>
+BN_INLINE U16 over_lanes(U16 s, U16 d) {
+  const U16 a = alpha_of_pixels(s);
+  if (Premultiplied) return s + div255(d * (255 - a) + 127);
+  return div255((s | pixel_lanes<U16>(0, 0, 0, 255)) * a + d * (255 - a) + 127);
+}
+
+// Blocks of sizeof(U8) / 4 pixels (vector_pixels.h); a block whose alphas are all 255 is a
+// copy and one whose alphas are all 0 is left alone, as the formulas give.
+template <ByteOrder O, bool Premultiplied, typename U8, typename U16>
 BN_INLINE void over_body(uint8_t* dst, const uint8_t* src, size_t count) {
   const size_t n = sizeof(U8) / 4;
-  const U16 alpha_lanes = pixel_lanes<U16>(0, 0, 0, 255);
   size_t i = 0;
   for (; i + n <= count; i += n) {
     const BlockAlpha kind = block_alpha<sizeof(U8)>(src + 4 * i);
     if (kind == kClear) continue;
-    U16 s = widen<U16>(load<U8>(src + 4 * i));
-    if (O == kBgrx) s = swap_red_blue(s);
     if (kind == kOpaque) {
-      store(dst + 4 * i, narrow<U8>(s | alpha_lanes));
+      copy_body<O, U8>(dst + 4 * i, src + 4 * i, n);
       continue;
     }
-    const U16 a = alpha_of_pixels(s);
-    const U16 d = widen<U16>(load<U8>(dst + 4 * i));
-    U16 t;
-    if (Premultiplied) {
-      t = d * (255 - a) + 127;
-      t = s + div255(t);
-    } else {
-      t = (s | alpha_lanes) * a + d * (255 - a) + 127;
-      t = div255(t);
+    U16 s0, s1, d0, d1;
+    widen_pair(load<U8>(src + 4 * i), s0, s1);
+    widen_pair(load<U8>(dst + 4 * i), d0, d1);
+    if (O == kBgrx) {
+      s0 = swap_red_blue(s0);
+      s1 = swap_red_blue(s1);
     }
-    store(dst + 4 * i, narrow<U8>(t));
+    store(dst + 4 * i, narrow_pair(over_lanes<Premultiplied>(s0, d0), over_lanes<Premultiplied>(s1, d1)));
   }
   for (; i < count; i++) {
     if (Premultiplied) {
@@ -128,11 +143,11 @@ BN_TARGET_AVX2 void copy_avx2(uint8_t* dst, const uint8_t* src, size_t count) {
 }
 template <ByteOrder O, bool P>
 void over_sse2(uint8_t* dst, const uint8_t* src, size_t count) {
-  over_body<O, P, u8x8, u16x8, u32x4>(dst, src, count);
+  over_body<O, P, u8x16, u16x8>(dst, src, count);
 }
 template <ByteOrder O, bool P>
 BN_TARGET_AVX2 void over_avx2(uint8_t* dst, const uint8_t* src, size_t count) {
-  over_body<O, P, u8x16, u16x16, u32x8>(dst, src, count);
+  over_body<O, P, u8x32, u16x16>(dst, src, count);
 }
 
 png::Choice<BlendRowFn> gCopyChoice[2], gOverStraightChoice[2], gOverPremultipliedChoice[2];

@@ -36,23 +36,26 @@ BN_INLINE U16 premultiply(U16 s) {
   return div255(s * (alpha_of_pixels(s) | pixel_lanes<U16>(0, 0, 0, 255)) + 127);
 }
 
-// Two registers of pixels a step (for the multiplier's latency), every row of the column block
-// into 16-bit sums, which the weights' total of 256 keeps below 65536.
+// Two registers of pixels a step (four halves of 16-bit lanes, for the multiplier's latency),
+// every row of the column block into 16-bit sums, which the weights' total of 256 keeps below
+// 65536.
 template <typename U8, typename U16>
 BN_INLINE void vertical_body(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows,
                              size_t count, uint8_t* out) {
   const size_t n = sizeof(U8) / 4;
   size_t x = 0;
   for (; x + 2 * n <= count; x += 2 * n) {
-    U16 sum0 = {}, sum1 = {};
+    U16 sum[4] = {};
     const uint8_t* p = src + 4 * x;
     for (uint32_t r = 0; r < rows; r++, p += pitch) {
       const U16 w = splat<U16>(weights[r]);
-      sum0 += premultiply(widen<U16>(load<U8>(p))) * w;
-      sum1 += premultiply(widen<U16>(load<U8>(p + sizeof(U8)))) * w;
+      U16 s[4];
+      widen_pair(load<U8>(p), s[0], s[1]);
+      widen_pair(load<U8>(p + sizeof(U8)), s[2], s[3]);
+      for (int k = 0; k < 4; k++) sum[k] += premultiply(s[k]) * w;
     }
-    store(out + 4 * x, narrow<U8>((sum0 + 128) >> 8));
-    store(out + 4 * x + sizeof(U8), narrow<U8>((sum1 + 128) >> 8));
+    store(out + 4 * x, narrow_pair((sum[0] + 128) >> 8, (sum[1] + 128) >> 8));
+    store(out + 4 * x + sizeof(U8), narrow_pair((sum[2] + 128) >> 8, (sum[3] + 128) >> 8));
   }
   for (; x < count; x++) vertical_pixel(src + 4 * x, pitch, weights, rows, out + 4 * x);
 }
@@ -75,11 +78,11 @@ BN_INLINE void horizontal_body(const uint8_t* v, const ColumnTaps* columns, cons
 
 void vertical_sse2(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows, size_t count,
                    uint8_t* out) {
-  vertical_body<u8x8, u16x8>(src, pitch, weights, rows, count, out);
+  vertical_body<u8x16, u16x8>(src, pitch, weights, rows, count, out);
 }
 BN_TARGET_AVX2 void vertical_avx2(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows,
                                   size_t count, uint8_t* out) {
-  vertical_body<u8x16, u16x16>(src, pitch, weights, rows, count, out);
+  vertical_body<u8x32, u16x16>(src, pitch, weights, rows, count, out);
 }
 void horizontal_sse2(const uint8_t* v, const ColumnTaps* columns, const uint16_t* weights, size_t count,
                      uint8_t* out) {
