@@ -6,6 +6,7 @@
 #include "boot/host/machine.h"
 #include "boot/host/memory_plan.h"
 #include "boot/host/multiboot.h"
+#include "boot/host/screen.h"
 #include "boot/host/services.h"
 #include "boot/kernel/power.h"
 #include "boot/kernel/serial.h"
@@ -51,6 +52,11 @@ void set_up(uint32_t magic, uint32_t info) {
   if (!gStore.load_archive(gBootInfo.archive, &reason)) boot_failed(reason);
   write_memory_map(gPlan);
   install_service_table();
+  if (!screen_start(gOptions, &reason)) {
+    serial_write_text(kCom1, "screen: ");
+    serial_write_text(kCom1, reason);
+    serial_write_text(kCom1, "\r\n");
+  }
 }
 
 }  // namespace
@@ -61,6 +67,7 @@ const Options& host_options() { return gOptions; }
 
 void host_shutdown(int status) {
   gStore.write_back(com2_sink);
+  screen_hand_over(gOptions);
   const bool own = status >= 0 && status < kStatusFirstMachine;
   machine_exit(static_cast<uint8_t>(own ? status : kStatusError));
 }

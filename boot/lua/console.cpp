@@ -11,6 +11,7 @@
 #include "runtime/host.h"
 
 extern "C" int luaopen_image(lua_State* L);
+extern "C" int luaopen_screen(lua_State* L);
 
 namespace boot {
 namespace {
@@ -174,6 +175,7 @@ void console(lua_State* L) {
 int open_libraries(lua_State* L) {
   luaL_openlibs(L);
   luaL_requiref(L, "image", luaopen_image, 1);
+  luaL_requiref(L, "screen", luaopen_screen, 1);  // after image: it adds image.show
   lua_register(L, "help", help);
   return 0;
 }

@@ -27,6 +27,8 @@ import tempfile
 import time
 import zlib
 
+import screen_tests
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
 FORMATS = ["png", "bmp", "tga", "xcf"]
@@ -541,6 +543,7 @@ def main():
         ("store_full", lambda tmp: test_store_full(machine, tmp, results)),
         ("memory_exhausted", lambda tmp: test_memory_exhausted(machine, tmp, results)),
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
+        ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
     ]
     if (machine.kernels / "bnboot.elf").is_file():
         tests += lua_tests
