@@ -54,6 +54,7 @@ using bn::png::Variant;
 extern const Variant<UnaryForm> kExpForms[2], kExp2Forms[2], kLogForms[2], kLog2Forms[2], kLog10Forms[2];
 extern const Variant<UnaryForm> kSinForms[2], kCosForms[2], kTanForms[2];
 extern const Variant<BinaryForm> kPowForms[2];
+extern const Variant<double (*)(double, double, double)> kFmaForms[2];
 
 // The tables of fast_tables.cpp (scripts/gen-math-tables), each pair hi = RN(v), lo = RN(v - hi).
 extern const double kExp2Fine[128][2];  // 2^(j/128)
