@@ -30,8 +30,26 @@ struct Request {
   Completion* out;
 };
 
+// True when the cursor stands inside a quoted string or a comment, where a Tab is text.
+bool inside_text(const char* line, size_t cursor) {
+  char quote = 0;
+  for (size_t i = 0; i < cursor; i++) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == '\\') i++;
+      else if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '-' && i + 1 < cursor && line[i + 1] == '-') {
+      return true;
+    }
+  }
+  return quote != 0;
+}
+
 // False when the cursor does not end a name or a name chain (a number, a string, a space...).
 bool parse(const char* line, size_t cursor, Request* r) {
+  if (inside_text(line, cursor)) return false;
   size_t p = cursor;
   while (p > 0 && is_name_byte(line[p - 1])) p--;
   r->prefix_start = p;
