@@ -269,6 +269,7 @@ int open_libraries(lua_State* L) {
   lua_register(L, "help", help);
   lua_register(L, "exit", leave_session);
   lua_register(L, "quit", leave_session);
+  wrap_os_exit(L);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// exit([status]) and quit([status]) for the Lua console (exit.cpp).
+// exit([status]) and quit([status]) for the Lua console, and its os.exit (exit.cpp).
 #pragma once
 
 #include "lua.hpp"
@@ -6,5 +6,7 @@
 namespace boot {
 
 int leave_session(lua_State* L);
+// Replaces os.exit by one that first stops Ctrl-C from reaching the state it may close.
+void wrap_os_exit(lua_State* L);
 
 }  // namespace boot
