@@ -17,14 +17,14 @@ const char kHostHelp[] =
     "  image.list()                        the store's file names, sorted\n"
     "Files: dofile(\"name.lua\") runs a store file, require(\"name\") loads name.lua or name/init.lua;\n"
     "  io.open, io.lines, os.remove and os.rename work on the store, io.read reads console lines.\n"
-    "Keys: Left/Right, Home/End (Ctrl-A/Ctrl-E; on a terminal Ctrl-A twice, once being QEMU's escape),\n"
+    "Keys: Left/Right, Home/End (Ctrl-A/Ctrl-E),\n"
     "  Ctrl-Left/Right by words; Up/Down the history;\n"
     "  Backspace, Delete; Ctrl-U, Ctrl-K, Ctrl-W delete to the start, to the end, the word before;\n"
     "  Tab completes names and fields; Ctrl-L redraws; Ctrl-C stops the running code or drops the line.\n"
     "Leave: exit, quit, exit() or Ctrl-D or Esc on an empty line (files stored, status 0);\n"
-    "  os.exit(n) with a status; Ctrl-A x leaves QEMU at once.\n";
+    "  os.exit(n) with a status; Ctrl-] x leaves QEMU at once.\n";
 
-const char kHostBanner[] = "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-A x leaves QEMU\n\n";
+const char kHostBanner[] = "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-] x leaves QEMU\n\n";
 
 }  // namespace
 

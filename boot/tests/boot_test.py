@@ -422,7 +422,7 @@ def test_console(machine, tmp, results):
         "BrennicLua Desktop For BrennicBoot\ntype Lua code at the BrennicBoot prompt and press Enter\n"
         "type exit or press Esc on an empty prompt to leave\nautoruns index.lua if it is present\n"
         'use dofile("name.lua") to run files from disk\n\n'
-        "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-A x leaves QEMU\n\n"
+        "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-] x leaves QEMU\n\n"
         "index.lua ran\n> "), repr(banner))
     cases = [
         ("an expression's value is printed", "1 + 1", "2\n"),

@@ -1,4 +1,4 @@
-"""The console as a person at a terminal and a pipe feeding it see it: Ctrl-C, QEMU's Ctrl-A x,
+"""The console as a person at a terminal and a pipe feeding it see it: Ctrl-C, QEMU's Ctrl-] x,
 the line editor's keys and completion through a real pseudo-terminal (boot/run must see a
 terminal there), piped input byte for byte, help, every way out, and script mode's arguments and
 line ends. boot_test.py lists these tests and runs them with the others."""
@@ -16,7 +16,7 @@ INTERRUPTED = "interrupted!"
 
 class PtySession:
     """boot/run on a pseudo-terminal: standard input and output are a terminal, so QEMU gets
-    the keys raw (Ctrl-C included) and its Ctrl-A escape. Waits for what the machine prints
+    the keys raw (Ctrl-C included) and its escape key (Ctrl-]). Waits for what the machine prints
     before it types, as a person does."""
 
     def __init__(self, machine, work, store, options=(), cpu="qemu64"):
@@ -78,7 +78,7 @@ class PtySession:
 def test_interrupt(machine, tmp, results):
     """Ctrl-C stops a running chunk (the session goes on), drops the line at the prompt and a
     statement being continued, stops io.read; typing ahead while a chunk runs loses nothing;
-    Ctrl-A x leaves QEMU."""
+    Ctrl-] x leaves QEMU."""
     s = PtySession(machine, tmp / "interrupt", bt.session_store(tmp, "interrupt-store"))
     ready = s.expect("> ")
     s.send("while true do end\r")
@@ -116,10 +116,10 @@ def test_interrupt(machine, tmp, results):
     results.check("Ctrl-C in io.read: the read ends, the chunk is interrupted", read is not None and
                   INTERRUPTED in read and "io.read" in read, repr(read))
 
-    s.send("\x01x")
+    s.send("\x1dx")
     code = s.finish()
-    results.check("Ctrl-A x leaves QEMU; boot/run says so and exits 130", code == 130 and
-                  "left with Ctrl-A x" in s.text, f"status {code}: {s.text[-300:]!r}")
+    results.check("Ctrl-] x leaves QEMU; boot/run says so and exits 130", code == 130 and
+                  "left with Ctrl-] x" in s.text, f"status {code}: {s.text[-300:]!r}")
 
 
 def test_keys(machine, tmp, results):
@@ -137,8 +137,7 @@ def test_keys(machine, tmp, results):
         ("Ctrl-U", "garbage\x15print(7)", "7\n"),
         ("Ctrl-K", "print(8)junk" + left * 4 + "\x0b", "8\n"),
         ("Ctrl-W", "print(9) oops\x17", "9\n"),
-        # On a terminal Ctrl-A is QEMU's escape key: Ctrl-A twice sends one.
-        ("Ctrl-A (typed twice) and Ctrl-E", "rint(10\x01\x01p\x05)", "10\n"),
+        ("Ctrl-A and Ctrl-E", "rint(10\x01p\x05)", "10\n"),
         ("Left over a UTF-8 character", "print('é')" + left * 3 + "x", "xé\n"),
         ("Tab completes a table's field", "string.fo\t('%d', 11)", "11\n"),
         ("Tab completes a global", "ima\t.info('ball.png')", "png\t80\t40\n"),
