@@ -12,8 +12,8 @@ Store& host_store();
 Allocator& host_heap();
 const Options& host_options();
 
-// Writes the files stored during the session to COM2 as a cpio archive, then ends QEMU with
-// status (0 to 119: the session's own; see power.h).
+// Ends QEMU with status (0 to 119: the session's own; see power.h). The session's files
+// are in the journal already.
 [[noreturn]] void host_shutdown(int status);
 
 // A fault of the host itself: the message on COM1, then QEMU ends with kStatusFault.

@@ -1,5 +1,5 @@
-// The 16550 serial ports, polled: COM1 carries the console, COM2 the store written back at
-// shutdown. No interrupts are used anywhere in the kernel.
+// The 16550 serial port COM1, polled: it carries the console. No interrupts are used anywhere
+// in the kernel.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -7,7 +7,6 @@
 namespace boot {
 
 const uint16_t kCom1 = 0x3F8;
-const uint16_t kCom2 = 0x2F8;
 
 void serial_init(uint16_t port);
 void serial_write_byte(uint16_t port, uint8_t byte);
