@@ -3,6 +3,7 @@
 // values of an expression printed. With script=NAME on the command line it runs that file
 // instead and ends with its outcome. A Lua error prints its message and the prompt comes back.
 #include "boot/host/machine.h"
+#include "boot/lua/store_names.h"
 #include "boot/kernel/libc.h"
 #include "boot/kernel/power.h"
 #include "lua.hpp"
@@ -173,6 +174,7 @@ void console(lua_State* L) {
 
 int open_libraries(lua_State* L) {
   luaL_openlibs(L);
+  check_store_names(L);
   luaL_requiref(L, "image", luaopen_image, 1);
   lua_register(L, "help", help);
   return 0;
