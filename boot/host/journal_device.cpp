@@ -14,7 +14,7 @@ const uint64_t k4GiB = 1ull << 32;
 }  // namespace
 
 JournalDevice open_journal_device(const RangeSet& ram, Journal* journal, const char** reason) {
-  PciFunction f;
+  PciDevice f;
   if (!pci_find(kVendorRedHat, kDeviceIvshmem, &f)) return JournalDevice::Missing;
   PciBar bar;
   if (!pci_bar64(f, kSharedMemoryBar, &bar) || !journal_size_ok(bar.size)) {

@@ -168,7 +168,12 @@ bool check_names(Inputs* in) {
 Inputs gather_inputs(const std::vector<std::string>& items) {
   Inputs in;
   for (const std::string& item : items) {
+    const size_t first = in.files.size();
     if (!gather_item(item, &in)) return in;
+    std::vector<std::string> names;
+    for (size_t i = first; i < in.files.size(); i++) names.push_back(in.files[i].name);
+    std::sort(names.begin(), names.end());
+    in.item_names.push_back(names);
   }
   check_names(&in);
   return in;

@@ -23,6 +23,7 @@ struct Input {
 
 struct Inputs {
   std::vector<Input> files;         // sorted by name, every name one the store takes
+  std::vector<std::vector<std::string>> item_names;  // each item's files' names, sorted
   std::vector<std::string> notes;   // what was left out of a folder, and why
   std::string error;                // why the inputs cannot be the store, when they cannot
 };

@@ -1,7 +1,10 @@
 // bnboot-store: the build machine's side of the boot machine's store, for boot/run.
-//   bnboot-store pack PACK [--script FILE] [--] INPUT...
+//   bnboot-store pack PACK [--arguments FILE] [--script FILE] [INPUT | --input INPUT | --text TEXT]...
 //       the input files and folders (and the script) as the pack the store is filled from;
-//       exit status 2, with a message naming it, when one of them cannot be a store file
+//       exit status 2, with a message naming it, when one of them cannot be a store file.
+//       With --arguments, the script's arguments into FILE, each ended by a NUL byte: an
+//       INPUT's files by their store names, each TEXT as it is, in the order given (--input:
+//       an input that is none of them)
 //   bnboot-store journal FILE SIZE
 //       a new journal file of SIZE bytes (K, M, G; a power of two), all zeros
 //   bnboot-store apply JOURNAL FOLDER
@@ -31,24 +34,61 @@ namespace {
 
 const int kUsage = 2;
 
+// One of the script's arguments: a text, or the input item of that index.
+struct Word {
+  std::string text;
+  int item;
+};
+
 int usage() {
   std::fprintf(stderr,
-               "usage: bnboot-store pack PACK [--script FILE] [--] INPUT...\n"
+               "usage: bnboot-store pack PACK [--arguments FILE] [--script FILE] [INPUT | --input INPUT | --text TEXT]...\n"
                "       bnboot-store journal FILE SIZE\n"
                "       bnboot-store apply JOURNAL FOLDER\n");
   return kUsage;
 }
 
+// The script's arguments, each ended by a NUL byte: a text as it is, an input item as the
+// names of its files in the store.
+bool write_arguments(const std::string& path, const std::vector<Word>& words, const boot::Inputs& in) {
+  std::string bytes;
+  for (const Word& w : words) {
+    if (w.item < 0) {
+      bytes += w.text + '\0';
+    } else {
+      for (const std::string& name : in.item_names[static_cast<size_t>(w.item)]) bytes += name + '\0';
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f != nullptr && std::fclose(f) != 0) return false;
+  return ok;
+}
+
 int pack(int argc, char** argv) {
   if (argc < 1) return usage();
   const std::string path = argv[0];
+  std::string arguments_path;
   std::vector<std::string> items;
+  std::vector<Word> words;
   bool options = true;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
-    if (options && arg == "--") options = false;
-    else if (options && arg == "--script" && i + 1 < argc) items.push_back(argv[++i]);
-    else items.push_back(arg);
+    const bool value = i + 1 < argc;
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && value && (arg == "--script" || arg == "--input")) {
+      items.push_back(argv[++i]);
+    } else if (options && value && arg == "--text") {
+      words.push_back({argv[++i], -1});
+    } else if (options && value && arg == "--arguments") {
+      arguments_path = argv[++i];
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      return usage();
+    } else {
+      words.push_back({"", static_cast<int>(items.size())});
+      items.push_back(arg);
+    }
   }
   const boot::Inputs in = boot::gather_inputs(items);
   for (const std::string& note : in.notes) boot::say(note);
@@ -59,6 +99,10 @@ int pack(int argc, char** argv) {
   std::string error;
   if (!boot::write_pack(path, in.files, &error)) {
     boot::say(error);
+    return 1;
+  }
+  if (!arguments_path.empty() && !write_arguments(arguments_path, words, in)) {
+    boot::say("cannot write " + boot::quoted(arguments_path) + ": " + std::strerror(errno));
     return 1;
   }
   return 0;

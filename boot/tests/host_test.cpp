@@ -1,7 +1,8 @@
 // The boot host's own parts, built for this machine under AddressSanitizer and
 // UndefinedBehaviorSanitizer: address sets against a page bitmap, the allocator under random
-// allocate/release/reallocate with every block's bytes checked, and the command line's sizes.
-// (The store and its journal have store_test.cpp.)
+// allocate/release/reallocate with every block's bytes checked, the command line's sizes, and
+// the console's line editor (line_editor_test.cpp). (The store and its journal have
+// store_test.cpp.)
 // Prints one line a check and "N passed, N failed"; exit status 1 on any failure.
 #include <algorithm>
 #include <cstdint>
@@ -165,10 +166,13 @@ void test_options() {
 
 }  // namespace
 
+void test_line_editor(void (*check)(const std::string&, bool));
+
 int main() {
   test_ranges();
   test_allocator();
   test_options();
+  test_line_editor(check);
   std::printf("host side: %d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;
 }

@@ -261,7 +261,7 @@ def test_hostile_names(machine, tmp, results):
     out = files_in(work / "out")
     results.check("names: the session's good files are written, nothing else, nothing outside the output folder",
                   code == 0 and sorted(out) == ["after.txt", "ball.tga", "dir/inside.txt", "plain.txt", "saved.bmp", "x.txt"]
-                  and out["x.txt"] == b"two" and sorted(os.listdir(work)) == ["journal", "out", "store.pack"]
+                  and out["x.txt"] == b"two" and sorted(os.listdir(work)) == ["arguments", "journal", "out", "store.pack"]
                   and not pathlib.Path("/tmp/escaped.png").exists(), f"status {code}: {sorted(out)}")
 
 
