@@ -272,13 +272,15 @@ def test_compare(machine, bnimg, jobs, tmp, results):
 
 
 def test_host_side(machine, tmp, results):
-    """The host's allocator, address sets and options, built for this machine under the
-    sanitizers (boot/tests/host_test.cpp): each of its lines is a check."""
-    proc = subprocess.run([str(machine.kernels / "boot-host-test")], capture_output=True, text=True, timeout=300)
-    lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
-    for line in lines:
-        results.check("host side: " + line[7:], line.startswith("  ok"))
-    results.check("host side: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
+    """The host's allocator, address sets, options and line editor (boot/tests/host_test.cpp),
+    and the store's records, names, journal, pack and output folder (boot/tests/store_test.cpp),
+    built for this machine under the sanitizers: each of their lines is a check."""
+    for program, part in [("boot-host-test", "host side"), ("boot-store-test", "store, host side")]:
+        proc = subprocess.run([str(machine.kernels / program)], capture_output=True, text=True, timeout=600)
+        lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
+        for line in lines:
+            results.check(f"{part}: " + line[7:], line.startswith("  ok"))
+        results.check(f"{part}: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
 
 
 def test_machine_check(machine, tmp, results):

@@ -111,16 +111,6 @@ class Running:
         return self.proc.returncode, err.decode(errors="replace")
 
 
-def test_host_side(machine, tmp, results):
-    """The record format, the name rule, the journal writer and reader, the pack and the output
-    folder, built for this machine under the sanitizers (boot/tests/store_test.cpp)."""
-    proc = subprocess.run([str(machine.kernels / "boot-store-test")], capture_output=True, text=True, timeout=600)
-    lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
-    for line in lines:
-        results.check("store, host side: " + line[7:], line.startswith("  ok"))
-    results.check("store, host side: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
-
-
 def test_broken_pack(machine, tmp, results):
     """A pack cut short (or changed) stops the boot with a message; the machine check kernel
     needs no Lua."""
@@ -381,7 +371,6 @@ def test_journal_room(machine, tmp, results):
 def tests(machine, results):
     """(name, run(tmp)) of the tests that need no Lua kernel."""
     return [
-        ("store_host_side", lambda tmp: test_host_side(machine, tmp, results)),
         ("broken_pack", lambda tmp: test_broken_pack(machine, tmp, results)),
     ]
 
