@@ -127,6 +127,16 @@ def test_broken_pack(machine, tmp, results):
                       "boot failed: the store's input pack is broken" in console, console.strip()[-200:])
 
 
+def test_qemu_fails(machine, tmp, results):
+    """A QEMU that cannot start ends with 1, which is no status of the machine (nor 0 of the
+    session): a failure, said."""
+    cmd = [str(RUN), "--no-build", "--check", "--kernel", str(machine.kernels / "bnboot-check.elf"), "--work",
+           str(tmp / "work"), "--cpu", "no-such-cpu", str(ROOT / "samples")]
+    proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    results.check("a QEMU that cannot start: exit 70, said", proc.returncode == 70 and
+                  "QEMU ended without a status from the machine (1)" in proc.stderr, f"status {proc.returncode}: {proc.stderr[-300:]}")
+
+
 def test_killed(machine, tmp, results):
     """QEMU killed with SIGKILL in the middle of a session: every file stored before is in the
     output folder, whole; the one being written is whole or absent; boot/run says what
@@ -372,6 +382,7 @@ def tests(machine, results):
     """(name, run(tmp)) of the tests that need no Lua kernel."""
     return [
         ("broken_pack", lambda tmp: test_broken_pack(machine, tmp, results)),
+        ("qemu_fails", lambda tmp: test_qemu_fails(machine, tmp, results)),
     ]
 
 
