@@ -29,6 +29,7 @@ import tempfile
 import time
 import zlib
 
+import cxx_tests
 import screen_tests
 import transport_tests
 
@@ -537,6 +538,7 @@ def main():
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
         ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
     ]
+    tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
     import console_tests  # beside this file; it uses this module's helpers
     lua_tests += [(name, lambda tmp, test=test: test(machine, tmp, results)) for name, test in console_tests.TESTS]
     lua_tests += transport_tests.lua_tests(machine, results)
