@@ -131,30 +131,41 @@ void push_refusal(lua_State* L, const char* name, const bn::png::Refusal& refusa
   lua_pushfstring(L, "'%s': %s", name, text);
 }
 
-// Pushes why name could not be loaded; refusal is what the load recorded (none when the file
-// was never handed to a reader).
-void push_load_failure(lua_State* L, const char* name, const bn::png::Refusal& refusal, int format) {
-  HostFileInfo info;
-  if (refusal.reason != nullptr) push_refusal(L, name, refusal, format);
-  else if (!host_store().lookup(name, &info)) lua_pushfstring(L, "cannot read '%s': no such file", name);
-  else if (format == 0) lua_pushfstring(L, "'%s' is not an image (PNG, BMP, TGA or XCF)", name);
-  else if (bn_errno != 0) lua_pushfstring(L, "cannot read '%s': %s", name, strerror(bn_errno));
-  else lua_pushfstring(L, "'%s' is recognised as %s but could not be decoded", name, format_name(format));
+// A load's outcome: the format (0 for none), and when it failed what the library said.
+struct Loaded {
+  int format;
+  bool ok;
+  bn::png::Refusal refusal;  // the reader's record; no reason when the file never reached one
+  int error;                 // the file layer's bn_errno
+};
+
+Loaded load_image(const char* name, bn::png::Image& image) {
+  Loaded r = {detect_file_format(name), false, bn::png::Refusal(), 0};
+  bn_errno = 0;
+  r.ok = r.format != 0 && bn::png::load_file(name, image);
+  if (!r.ok && r.format != 0) r.refusal = last_refusal();
+  r.error = bn_errno;
+  return r;
 }
 
-// Loads name into image and answers its format; 0 with the reason pushed.
-int load_or_push(lua_State* L, const char* name, bn::png::Image& image) {
-  const int format = detect_file_format(name);
-  bn_errno = 0;
-  if (format != 0 && bn::png::load_file(name, image)) return format;
-  push_load_failure(L, name, format != 0 ? last_refusal() : bn::png::Refusal(), format);
-  return 0;
+// Pushes why name could not be loaded.
+void push_load_failure(lua_State* L, const char* name, const Loaded& r) {
+  HostFileInfo info;
+  if (r.refusal.reason != nullptr) push_refusal(L, name, r.refusal, r.format);
+  else if (!host_store().lookup(name, &info)) lua_pushfstring(L, "cannot read '%s': no such file", name);
+  else if (r.format == 0) lua_pushfstring(L, "'%s' is not an image (PNG, BMP, TGA or XCF)", name);
+  else if (r.error != 0) lua_pushfstring(L, "cannot read '%s': %s", name, strerror(r.error));
+  else lua_pushfstring(L, "'%s' is recognised as %s but could not be decoded", name, format_name(r.format));
 }
 
 // Loads name into a new image userdata on the stack, or raises the reason.
 LuaImage* load_or_raise(lua_State* L, const char* name) {
   LuaImage* img = new_image(L);
-  if (load_or_push(L, name, img->image) == 0) raise(L);
+  const Loaded r = load_image(name, img->image);
+  if (!r.ok) {
+    push_load_failure(L, name, r);
+    raise(L);
+  }
   return img;
 }
 
@@ -196,19 +207,19 @@ int info(lua_State* L) {
     return 2;
   }
   uint32_t width = 0, height = 0;
-  int format = 0;
+  Loaded r;
   {
     bn::png::Image image;
-    format = load_or_push(L, name, image);
+    r = load_image(name, image);
     width = image.width;
     height = image.height;
   }
-  if (format == 0) {
+  if (!r.ok) {
     lua_pushnil(L);
-    lua_insert(L, -2);
+    push_load_failure(L, name, r);
     return 2;
   }
-  lua_pushstring(L, format_name(format));
+  lua_pushstring(L, format_name(r.format));
   lua_pushinteger(L, width);
   lua_pushinteger(L, height);
   return 3;
