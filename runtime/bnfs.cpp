@@ -61,19 +61,19 @@ bool grow(BNFSFile* f, uint64_t need) {
   return true;
 }
 
+bool write_back_failed(BNFSFile* f, int code) {
+  bn_errno = code;
+  f->error = 1;
+  return false;
+}
+
 // The host's byte count is 32 bits: a larger file fails whole instead of being stored cut.
+// Streams reading the stored file in place get their copies first; without them it stays.
 bool write_back(BNFSFile* f) {
   if (f->kind != FileKind::Regular || !f->dirty) return true;
-  if (!bnfs_keep_readers(f->name)) {  // bn_errno is BN_ENOMEM; the stored file stays
-    f->error = 1;
-    return false;
-  }
-  if (f->size > BNFS_FILE_SIZE_MAX ||
-      bn_host_file_store(f->name, f->data, static_cast<uint32_t>(f->size)) == 0) {
-    bn_errno = BN_EIO;
-    f->error = 1;
-    return false;
-  }
+  if (f->size > BNFS_FILE_SIZE_MAX) return write_back_failed(f, BN_EIO);
+  if (!bnfs_keep_readers(f->name)) return write_back_failed(f, BN_ENOMEM);
+  if (bn_host_file_store(f->name, f->data, static_cast<uint32_t>(f->size)) == 0) return write_back_failed(f, BN_EIO);
   f->dirty = 0;
   return true;
 }
