@@ -13,6 +13,7 @@
 
 #include "boot/host/formats.h"
 #include "boot/host/machine.h"
+#include "boot/lua/image_lib.h"
 #include "boot/kernel/libc.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
@@ -296,6 +297,14 @@ const luaL_Reg kFunctions[] = {{"info", info}, {"convert", convert}, {"load", lo
                                {"save", save}, {"list", list}, {nullptr, nullptr}};
 
 }  // namespace
+
+const bn::png::Image& lua_check_image(lua_State* L, int index) { return check_image(L, index)->image; }
+
+const bn::png::Image& lua_image_or_file(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TSTRING) return load_or_raise(L, check_name(L, index))->image;
+  return check_image(L, index)->image;
+}
+
 }  // namespace boot
 
 extern "C" int luaopen_image(lua_State* L) {
