@@ -30,6 +30,7 @@ import zlib
 # The test modules beside this file import it by name for the shared machinery (Machine,
 # Session, fixtures): the same module object, also when it runs as the program.
 sys.modules.setdefault("boot_test", sys.modules[__name__])
+import cxx_tests  # noqa: E402
 import reasons_tests  # noqa: E402  (needs the alias above)
 import screen_tests  # noqa: E402
 
@@ -564,6 +565,7 @@ def main():
         ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
         *reasons_tests.lua_tests(machine, args.bnimg, results),
     ]
+    tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
     import console_tests  # beside this file; it uses this module's helpers
     lua_tests += [(name, lambda tmp, test=test: test(machine, tmp, results)) for name, test in console_tests.TESTS]
     if (machine.kernels / "bnboot.elf").is_file():
