@@ -15,6 +15,7 @@
 #include "boot/host/machine.h"
 #include "boot/lua/image_lib.h"
 #include "boot/kernel/libc.h"
+#include "boot/lua/store_names.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "crt/errno.h"
@@ -86,23 +87,25 @@ bool is_console_name(const char* name) {
          strcmp(name, BNFS_STDERR_NAME) == 0;
 }
 
-// Pushes why name cannot be an image file's name and answers true; false when it can be. The
-// file layer would open a console stream for a reserved name, and refuse a longer name.
-bool push_name_refusal(lua_State* L, const char* name) {
+// Pushes why name cannot be the name of an image file to read or write (doing: "read",
+// "write") and answers true; false when it can be. The file layer would open a console stream
+// for a reserved name, and refuse a longer name. (A name to write has passed the store's rule,
+// which has the same limit, already.)
+bool push_name_refusal(lua_State* L, const char* name, const char* doing) {
   if (is_console_name(name)) {
-    lua_pushfstring(L, "'%s' is the name of a console stream, not of a file", name);
+    lua_pushfstring(L, "cannot %s '%s': it is the name of a console stream, not of a file", doing, name);
     return true;
   }
   if (strnlen(name, BNFS_NAME_MAX + 1) > BNFS_NAME_MAX) {
-    lua_pushfstring(L, "'%s': the name is longer than %d bytes", name, BNFS_NAME_MAX);
+    lua_pushfstring(L, "cannot %s '%s': the name is longer than %d bytes", doing, name, BNFS_NAME_MAX);
     return true;
   }
   return false;
 }
 
-const char* check_name(lua_State* L, int index) {
+const char* check_name(lua_State* L, int index, const char* doing) {
   const char* name = luaL_checkstring(L, index);
-  if (push_name_refusal(L, name)) raise(L);
+  if (push_name_refusal(L, name, doing)) raise(L);
   return name;
 }
 
@@ -202,7 +205,7 @@ void save_or_raise(lua_State* L, int format, const char* name, const LuaImage* i
 
 int info(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
-  if (push_name_refusal(L, name)) {
+  if (push_name_refusal(L, name, "read")) {
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
@@ -227,8 +230,9 @@ int info(lua_State* L) {
 }
 
 int convert(lua_State* L) {
-  const char* src = check_name(L, 1);
-  const char* dst = check_name(L, 2);
+  const char* src = check_name(L, 1, "read");
+  checked_store_name(L, 2);
+  const char* dst = check_name(L, 2, "write");
   const int format = target_format(L, 3, dst);
   LuaImage* img = load_or_raise(L, src);
   save_or_raise(L, format, dst, img);
@@ -238,13 +242,14 @@ int convert(lua_State* L) {
 }
 
 int load(lua_State* L) {
-  load_or_raise(L, check_name(L, 1));
+  load_or_raise(L, check_name(L, 1, "read"));
   return 1;
 }
 
 int save(lua_State* L) {
   const LuaImage* img = check_image(L, 1);
-  const char* name = check_name(L, 2);
+  checked_store_name(L, 2);
+  const char* name = check_name(L, 2, "write");
   save_or_raise(L, target_format(L, 3, name), name, img);
   lua_pushboolean(L, 1);
   return 1;
@@ -301,7 +306,7 @@ const luaL_Reg kFunctions[] = {{"info", info}, {"convert", convert}, {"load", lo
 const bn::png::Image& lua_check_image(lua_State* L, int index) { return check_image(L, index)->image; }
 
 const bn::png::Image& lua_image_or_file(lua_State* L, int index) {
-  if (lua_type(L, index) == LUA_TSTRING) return load_or_raise(L, check_name(L, index))->image;
+  if (lua_type(L, index) == LUA_TSTRING) return load_or_raise(L, check_name(L, index, "read"))->image;
   return check_image(L, index)->image;
 }
 

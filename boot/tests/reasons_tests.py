@@ -11,8 +11,8 @@ import subprocess
 import boot_test as bt
 
 HEAP = "24M"  # the machine's heap and bnimg's budget alike: a 3000 x 3000 picture fits neither
-CONSOLE_NAME = "'{}' is the name of a console stream, not of a file"
-LONG_NAME = "'{}': the name is longer than 240 bytes"
+CONSOLE_NAME = "cannot {} '{}': it is the name of a console stream, not of a file"
+LONG_NAME = "cannot {} '{}': the name is longer than 240 bytes"
 
 
 def png_chunks(data):
@@ -104,19 +104,21 @@ def test_names_and_values(machine, tmp, results):
     s.run('img = image.load("ball.png")')
     cases = [
         ("info of the console's output", 'print(image.info("__bnfs_stdout"))',
-         "nil\t" + CONSOLE_NAME.format("__bnfs_stdout") + "\n"),
+         "nil\t" + CONSOLE_NAME.format("read", "__bnfs_stdout") + "\n"),
         ("load of the console's input", 'print(pcall(image.load, "__bnfs_stdin"))',
-         "false\t" + CONSOLE_NAME.format("__bnfs_stdin") + "\n"),
+         "false\t" + CONSOLE_NAME.format("read", "__bnfs_stdin") + "\n"),
         ("convert from the console's input", 'print(pcall(image.convert, "__bnfs_stdin", "x.png"))',
-         "false\t" + CONSOLE_NAME.format("__bnfs_stdin") + "\n"),
+         "false\t" + CONSOLE_NAME.format("read", "__bnfs_stdin") + "\n"),
         ("convert onto the console's output: nothing dumped", 'print(pcall(image.convert, "ball.png", "__bnfs_stdout"))',
-         "false\t" + CONSOLE_NAME.format("__bnfs_stdout") + "\n"),
+         "false\t" + CONSOLE_NAME.format("write", "__bnfs_stdout") + "\n"),
         ("save onto the console's errors", 'print(pcall(image.save, img, "__bnfs_stderr", "png"))',
-         "false\t" + CONSOLE_NAME.format("__bnfs_stderr") + "\n"),
-        ("save under a 241-byte name", f'print(pcall(image.save, img, string.rep("n", 237) .. ".png"))',
-         "false\t" + LONG_NAME.format(long_name) + "\n"),
-        ("info of a 241-byte name", f'print(image.info(string.rep("n", 237) .. ".png"))',
-         "nil\t" + LONG_NAME.format(long_name) + "\n"),
+         "false\t" + CONSOLE_NAME.format("write", "__bnfs_stderr") + "\n"),
+        ("save under a 241-byte name", 'print(pcall(image.save, img, string.rep("n", 237) .. ".png"))',
+         "false\t" + LONG_NAME.format("write", long_name) + "\n"),
+        ("info of a 241-byte name", 'print(image.info(string.rep("n", 237) .. ".png"))',
+         "nil\t" + LONG_NAME.format("read", long_name) + "\n"),
+        ("load of a 241-byte name", 'print(pcall(image.load, string.rep("n", 237) .. ".png"))',
+         "false\t" + LONG_NAME.format("read", long_name) + "\n"),
         ("save under a 240-byte name works", 'print(image.save(img, string.rep("n", 236) .. ".png"))', "true\n"),
         ("a pixel at 2^32 is named as given", "print(pcall(img.pixel, img, 2^32, 0))",
          "false\tpixel (4294967296, 0) is outside the 80x40 image\n"),
