@@ -9,10 +9,14 @@ set(BN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/bnimage)
 set(BN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bnimage)
 set(BN_PUBLIC_HEADERS codec/image.h codec/draw/draw.h crt/vector.h crt/alloc.h
     runtime/host.h runtime/bnfs.h runtime/console.h runtime/heap.h)
+# bn_last_refusal() and the refusal record: wherever the archive keeps them.
+if(BN_REFUSAL_REASONS)
+  list(APPEND BN_PUBLIC_HEADERS codec/refusal.h)
+endif()
 
 if(BN_FREESTANDING)
   set(BN_INSTALL_TARGETS bnimage)
-  set(BN_PC_CFLAGS "-DBN_FREESTANDING=1")
+  set(BN_PC_CFLAGS "-DBN_FREESTANDING=1 -DBN_REFUSAL_REASONS=${BN_REASONS_VALUE}")
   set(BN_PC_LIBS "")
 else()
   list(APPEND BN_PUBLIC_HEADERS host/sim_host.h)
