@@ -3,15 +3,24 @@
 # the configure step instead of silently losing its options, and so does a file that two rules
 # give different optimisation levels (the last -O on a command line would win unseen).
 
-# The sources directly in each folder (relative to the source tree); a folder that does not
-# exist or holds no source is an error.
+# bn_folder_sources(var folder...): the sources directly in each folder (relative to the source
+# tree), C++ and assembly; a folder that does not exist or holds no source is an error.
 function(bn_folder_sources var)
+  bn_glob_folders(sources "*.cpp;*.S" ${ARGN})
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(bn_glob_folders var patterns)
   set(sources "")
   foreach(folder IN LISTS ARGN)
     if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder})
       message(FATAL_ERROR "no folder ${folder}: it is named in CMakeLists.txt")
     endif()
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.S)
+    set(globs "")
+    foreach(pattern IN LISTS patterns)
+      list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/${pattern})
+    endforeach()
+    file(GLOB found CONFIGURE_DEPENDS ${globs})
     if(NOT found)
       message(FATAL_ERROR "no source in ${folder}: it is named in CMakeLists.txt")
     endif()
@@ -21,7 +30,7 @@ function(bn_folder_sources var)
 endfunction()
 
 # bn_compile_rule(OPTIONS option... [FOLDERS folder...] [FILES file...])
-# Adds the options to every source of the folders and to every file named.
+# Adds the compiler options to every C++ source directly in each folder and to every file named.
 function(bn_compile_rule)
   cmake_parse_arguments(PARSE_ARGV 0 rule "" "" "OPTIONS;FOLDERS;FILES")
   if(NOT rule_OPTIONS OR rule_UNPARSED_ARGUMENTS)
@@ -29,7 +38,7 @@ function(bn_compile_rule)
   endif()
   set(sources "")
   if(rule_FOLDERS)
-    bn_folder_sources(sources ${rule_FOLDERS})
+    bn_glob_folders(sources "*.cpp" ${rule_FOLDERS})
   endif()
   foreach(file IN LISTS rule_FILES)
     if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${file} OR IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${file})

@@ -13,6 +13,7 @@
 #include "boot/host/machine.h"
 #include "boot/lua/image_lib.h"
 #include "boot/kernel/libc.h"
+#include "boot/lua/store_names.h"
 #include "codec/image.h"
 #include "lua.hpp"
 #include "runtime/bnfs.h"
@@ -120,7 +121,7 @@ int info(lua_State* L) {
 
 int convert(lua_State* L) {
   const char* src = luaL_checkstring(L, 1);
-  const char* dst = luaL_checkstring(L, 2);
+  const char* dst = checked_store_name(L, 2);
   const int format = target_format(L, 3, dst);
   LuaImage* img = load_or_raise(L, src);
   save_or_raise(L, format, dst, img);
@@ -136,7 +137,7 @@ int load(lua_State* L) {
 
 int save(lua_State* L) {
   const LuaImage* img = check_image(L, 1);
-  const char* name = luaL_checkstring(L, 2);
+  const char* name = checked_store_name(L, 2);
   save_or_raise(L, target_format(L, 3, name), name, img);
   lua_pushboolean(L, 1);
   return 1;

@@ -8,7 +8,9 @@
   bnimg gives. Once on -cpu qemu64 (the baseline) and once on -cpu max (AVX2 and the other
   paths the library picks by CPUID).
 - CPU exceptions are reported with their vector, RIP and CR2, and QEMU stops with the fault
-  status; a broken store archive stops the boot with a message.
+  status.
+- The store's transport (transport_tests.py): the input in, the session's files out however
+  the session ends, names the store refuses.
 
 Usage: boot_test.py [--kernels DIR] [--bnimg PATH] [--jobs N]
 Prints one line a test and "N passed, N failed, N skipped" at the end; exit status 1 on any failure.
@@ -27,17 +29,20 @@ import tempfile
 import time
 import zlib
 
+import cxx_tests
 import screen_tests
+import transport_tests
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
 FORMATS = ["png", "bmp", "tga", "xcf"]
 IMAGE_SUFFIXES = {".png", ".bmp", ".tga", ".xcf"}
 CPUS = ["qemu64", "max"]
-# The store's write-back leaves through a serial port at about half a megabyte a second under
-# TCG: pictures above this many pixels are compared by their line (pixel hash) only, and the
-# files are shared out over a few machines running side by side.
-CONVERT_LIMIT = 100000
+# Pictures above this many pixels would be compared by their line (pixel hash) only; the
+# journal carries the written files out at memory speed, so every picture of the fixtures is
+# converted (the largest, a photo of a million pixels, among them). The files are shared out
+# over a few machines running side by side.
+CONVERT_LIMIT = 16000000
 SHARDS = 2
 BOOT_TIMEOUT = 600  # seconds; no test comes near it, it only keeps a broken machine from hanging
 STATUS_FAULT = 120
@@ -97,10 +102,10 @@ class Machine:
         return proc.returncode, console, proc.stderr, pathlib.Path(work) / "out"
 
     def boot_raw(self, work, kernel, initrd, append="", timeout=60):
-        """QEMU itself, for what boot/run would not hand over (a broken archive)."""
+        """QEMU itself, for what boot/run would not hand over (a broken store pack)."""
         cmd = ["qemu-system-x86_64", "-machine", "pc", "-accel", "tcg", "-cpu", "qemu64", "-m", "256M",
                "-display", "none", "-monitor", "none", "-no-reboot", "-serial", "stdio",
-               "-serial", f"file:{work}/written.cpio", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+               "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                "-device", "ib700", "-action", "watchdog=inject-nmi",
                "-kernel", str(kernel), "-initrd", str(initrd)]
         if append:
@@ -268,13 +273,15 @@ def test_compare(machine, bnimg, jobs, tmp, results):
 
 
 def test_host_side(machine, tmp, results):
-    """The host's allocator, store, cpio reader, address sets and options, built for this
-    machine under the sanitizers (boot/tests/host_test.cpp): each of its lines is a check."""
-    proc = subprocess.run([str(machine.kernels / "boot-host-test")], capture_output=True, text=True, timeout=300)
-    lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
-    for line in lines:
-        results.check("host side: " + line[7:], line.startswith("  ok"))
-    results.check("host side: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
+    """The host's allocator, address sets, options and line editor (boot/tests/host_test.cpp),
+    and the store's records, names, journal, pack and output folder (boot/tests/store_test.cpp),
+    built for this machine under the sanitizers: each of their lines is a check."""
+    for program, part in [("boot-host-test", "host side"), ("boot-store-test", "store, host side")]:
+        proc = subprocess.run([str(machine.kernels / program)], capture_output=True, text=True, timeout=600)
+        lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
+        for line in lines:
+            results.check(f"{part}: " + line[7:], line.startswith("  ok"))
+        results.check(f"{part}: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
 
 
 def test_machine_check(machine, tmp, results):
@@ -322,22 +329,6 @@ def test_faults(machine, tmp, results):
                                              options=["--append", f"fault={kind}"], timeout=120)
         results.check(f"fault {kind}: reported on COM1, QEMU stopped with the fault status",
                       status == 70 and re.search(pattern, console) is not None, console.strip()[-300:])
-
-
-def test_broken_archive(machine, tmp, results):
-    work = tmp / "broken"
-    work.mkdir()
-    good = work / "good.cpio"
-    src = tmp / "store"
-    src.mkdir()
-    (src / "some.txt").write_text("some text\n")
-    subprocess.run("find . -type f | cpio -o -H newc --quiet > " + str(good), shell=True, cwd=src, check=True)
-    cut = work / "cut.cpio"
-    cut.write_bytes(good.read_bytes()[:150])  # the header of the first file, its name cut short
-    status, console = machine.boot_raw(work, machine.kernels / "bnboot-check.elf", cut)
-    results.check("a cut store archive: the boot stops with a message", status == STATUS_BOOT_FAILED and
-                  "boot failed: the store's archive is broken" in console, console.strip()[-200:])
-
 
 
 LUA_SCRIPTS = ROOT / "boot" / "tests" / "lua"
@@ -536,8 +527,8 @@ def main():
         ("compare", lambda tmp: test_compare(machine, args.bnimg, args.jobs, tmp, results)),
         ("machine_check", lambda tmp: test_machine_check(machine, tmp, results)),
         ("faults", lambda tmp: test_faults(machine, tmp, results)),
-        ("broken_archive", lambda tmp: test_broken_archive(machine, tmp, results)),
     ]
+    tests += transport_tests.tests(machine, results)
     lua_tests = [
         ("crt_scripts", lambda tmp: test_crt_scripts(machine, lua_hosted, args.jobs, tmp, results)),
         ("console", lambda tmp: test_console(machine, tmp, results)),
@@ -547,8 +538,10 @@ def main():
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
         ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
     ]
+    tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
     import console_tests  # beside this file; it uses this module's helpers
     lua_tests += [(name, lambda tmp, test=test: test(machine, tmp, results)) for name, test in console_tests.TESTS]
+    lua_tests += transport_tests.lua_tests(machine, results)
     if (machine.kernels / "bnboot.elf").is_file():
         tests += lua_tests
     else:
