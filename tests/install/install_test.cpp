@@ -149,6 +149,29 @@ TEST_F(Install, PutsBothBuildsSideBySide) {
   if (fs::exists(kHostedBuild / "tools" / "bnimg")) EXPECT_TRUE(fs::exists(prefix_ / "bin" / "bnimg"));
 }
 
+// Each public header compiles on its own with the prefix as the only include folder: what it
+// includes was installed too. The hosted build's users see them all; the freestanding build's
+// all but the simulated host.
+TEST_F(Install, EveryInstalledHeaderCompilesOnItsOwn) {
+  const fs::path include = prefix_ / "include" / "bnimage";
+  const fs::path tu = root_ / "header.cpp";
+  int headers = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(include)) {
+    const std::string header = fs::relative(entry.path(), include).string();
+    // libc/ holds C headers for -nostdinc builds, which the freestanding programs below use.
+    if (!entry.is_regular_file() || header.rfind("libc/", 0) == 0) continue;
+    headers++;
+    const std::string line = "#include \"" + header + "\"\n";
+    ASSERT_TRUE(bntest::write_file(tu.string(), std::vector<uint8_t>(line.begin(), line.end())));
+    const std::string compile = std::string(BN_CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -I" + include.string();
+    EXPECT_EQ(sh(compile + " " + tu.string(), log_), 0) << header << " (hosted)\n" << slurp(log_);
+    if (header == "host/sim_host.h") continue;
+    EXPECT_EQ(sh(compile + " -ffreestanding -fno-exceptions -fno-rtti -DBN_FREESTANDING=1 " + tu.string(), log_), 0)
+        << header << " (freestanding)\n" << slurp(log_);
+  }
+  EXPECT_GT(headers, 0);
+}
+
 TEST_F(Install, EitherOrderGivesTheSamePrefix) {
   const fs::path other = root_ / "other-order";
   ASSERT_EQ(install(freestanding_, other, log_), 0) << slurp(log_);
@@ -219,6 +242,8 @@ TEST_F(Install, TheReadmeExampleRunsAsWritten) {
               0)
         << slurp(log_);
     programs.push_back(src / "copy");
+  } else {
+    RecordProperty("skipped_pkg_config", "pkg-config is not installed: the README's pkg-config line is not built");
   }
 
   const std::string ball = bntest::source_dir() + "/samples/ball.png";
