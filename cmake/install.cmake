@@ -17,6 +17,11 @@ set(BN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/bnimage)
 set(BN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bnimage)
 set(BN_PUBLIC_HEADERS codec/image.h codec/draw/draw.h crt/vector.h crt/alloc.h
     runtime/host.h runtime/bnfs.h runtime/console.h runtime/heap.h)
+# bn_last_refusal() and the refusal record: wherever the archive keeps them (the hosted one
+# always does).
+if(BN_REFUSAL_REASONS)
+  list(APPEND BN_PUBLIC_HEADERS codec/refusal.h)
+endif()
 
 if(BN_FREESTANDING)
   set(BN_PACKAGE_COMPONENT freestanding)
@@ -24,12 +29,11 @@ if(BN_FREESTANDING)
   set_target_properties(bnimage PROPERTIES EXPORT_NAME freestanding)
   set(BN_PC_NAME bnimage)
   set(BN_PC_DESCRIPTION "Freestanding image codec (PNG, APNG, BMP, TGA, GIMP XCF) and boot-host runtime")
-  set(BN_PC_CFLAGS "-DBN_FREESTANDING=1")
+  set(BN_PC_CFLAGS "-DBN_FREESTANDING=1 -DBN_REFUSAL_REASONS=${BN_REASONS_VALUE}")
   set(BN_PC_LIBS "")
 else()
   set(BN_PACKAGE_COMPONENT hosted)
-  # bn_last_refusal(): why a load was refused, which the hosted library records.
-  list(APPEND BN_PUBLIC_HEADERS codec/refusal.h host/sim_host.h)
+  list(APPEND BN_PUBLIC_HEADERS host/sim_host.h)
   set(BN_INSTALL_TARGETS bnimage bnhost)
   # The hosted library is built without position-independent code, and the simulated host's
   # service addresses must lie below 4 GiB: programs that link it are linked the same way.

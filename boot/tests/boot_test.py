@@ -29,9 +29,13 @@ import tempfile
 import time
 import zlib
 
-import cxx_tests
-import screen_tests
-import transport_tests
+# The test modules beside this file import it by name for the shared machinery (Machine,
+# Session, fixtures): the same module object, also when it runs as the program.
+sys.modules.setdefault("boot_test", sys.modules[__name__])
+import cxx_tests  # noqa: E402
+import reasons_tests  # noqa: E402  (needs the alias above)
+import screen_tests  # noqa: E402
+import transport_tests  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
@@ -187,15 +191,26 @@ def fixture_files():
     return files
 
 
+def bnimg_reason(stderr, path):
+    """The reader's or writer's reason in bnimg's line for path, without bnimg's note on the
+    simulated host's budget; None when the line gives no such reason."""
+    m = re.match(re.escape(f"bnimg: {path}: ") + r"((png|bmp|tga|xcf): .*?)( \(the simulated host's budget.*)?$",
+                 stderr.strip())
+    return m.group(1) if m else None
+
+
 def hosted_expectation(bnimg, name, path, out_dir):
     """The line the machine must print for the file, and the files it must write, as the
     hosted bnimg makes them."""
     info = subprocess.run([bnimg, "info", str(path)], capture_output=True, text=True)
     if info.returncode != 0:
-        # "bnimg: FILE: png: IDAT: CRC mismatch ..." when the reader said why, "... recognised as
-        # png but could not be decoded" when it did not; no format when none was recognised.
-        m = (re.match(re.escape(f"bnimg: {path}: ") + r"(png|bmp|tga|xcf): ", info.stderr) or
-             re.search(r"recognised as (\w+)", info.stderr))
+        # "bnimg: FILE: png: IDAT: CRC mismatch at byte 8231" when the reader said why: the
+        # machine must give the same reason; "... recognised as png but could not be decoded"
+        # when it did not; no format when none was recognised.
+        reason = bnimg_reason(info.stderr, path)
+        if reason is not None:
+            return f"{name}: refused: {reason}", {}
+        m = re.search(r"recognised as (\w+)", info.stderr)
         return f"{name}: {m.group(1) if m else 'none'} refused", {}
     fmt, size = info.stdout.strip().rsplit(" ", 2)[-2:]
     pam = out_dir / (name.replace("/", "__") + ".pam")
@@ -427,8 +442,9 @@ def test_console(machine, tmp, results):
         ("a runtime error", "print(nil .. 1)", "attempt to concatenate a nil value"),
         ("a syntax error", "x = = 1", "unexpected symbol near '='"),
         ("a file the codec refuses: info says why", 'print(image.info("broken.png"))',
-         "nil\t'broken.png' is recognised as png but could not be decoded\n"),
-        ("a file the codec refuses: load raises", 'image.load("broken.png")', "'broken.png' is recognised as png but could not be decoded"),
+         "nil\t'broken.png': png: zlib: compression method not deflate at byte 33\n"),
+        ("a file the codec refuses: load raises", 'image.load("broken.png")',
+         "'broken.png': png: zlib: compression method not deflate at byte 33"),
         ("a missing file", 'image.load("nothing.png")', "cannot read 'nothing.png': no such file"),
         ("an unknown format", 'image.convert("ball.png", "ball.jpeg")', "cannot tell the image format of 'ball.jpeg'"),
         ("a pixel outside the picture", 'image.load("ball.png"):pixel(80, 0)', "pixel (80, 0) is outside the 80x40 image"),
@@ -490,7 +506,7 @@ def test_memory_exhausted(machine, tmp, results):
                   lua is not None and "not enough memory" in lua and back is not None and "recovered\ttrue" in back,
                   f"{lua!r} {back!r}")
     results.check("memory exhausted in the codec: a picture larger than the heap is refused, nothing halts",
-                  codec is not None and "false\t'huge.png' is recognised as png but could not be decoded" in codec
+                  codec is not None and "false\t'huge.png': png: allocation refused: " in codec
                   and still is not None and "png\t80\t40" in still and code == 0, f"{codec!r} {still!r}, status {code}")
 
 
@@ -537,6 +553,7 @@ def main():
         ("memory_exhausted", lambda tmp: test_memory_exhausted(machine, tmp, results)),
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
         ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
+        *reasons_tests.lua_tests(machine, args.bnimg, results),
     ]
     tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
     import console_tests  # beside this file; it uses this module's helpers

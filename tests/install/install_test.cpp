@@ -189,6 +189,8 @@ TEST_F(Install, AHostedProgramBuildsWithFindPackage) {
   const fs::path build = root_ / "build";
   ASSERT_EQ(sh(cmake_configure(bntest::source_dir() + "/tests/install/consumer", build, prefix_, BN_CONSUMER_FLAGS), log_), 0)
       << slurp(log_);
+  // The package says the hosted library keeps the refusal reasons.
+  EXPECT_NE(slurp(log_).find("hosted refusal reasons: TRUE"), std::string::npos) << slurp(log_);
   ASSERT_EQ(sh(std::string(BN_CMAKE_COMMAND) + " --build " + build.string(), log_), 0) << slurp(log_);
   std::string out, err;
   EXPECT_EQ(run((build / "consumer").string(), root_, out, err), 0) << err;
@@ -318,6 +320,9 @@ TEST_F(Install, AFreestandingProgramBuildsWithFindPackage) {
   const fs::path build = root_ / "build";
   ASSERT_EQ(sh(cmake_configure(bntest::source_dir() + "/tests/install/freestanding-consumer", build, prefix_, ""), log_), 0)
       << slurp(log_);
+  // Built without BN_REFUSAL_REASONS, as the freestanding build is by default, and the package
+  // says so although the hosted build beside it installed the refusal header.
+  EXPECT_NE(slurp(log_).find("freestanding refusal reasons: FALSE"), std::string::npos) << slurp(log_);
   ASSERT_EQ(sh(std::string(BN_CMAKE_COMMAND) + " --build " + build.string(), log_), 0) << slurp(log_);
   std::string out, err;
   EXPECT_EQ(run((build / "host").string(), root_, out, err), 0) << err;
