@@ -18,6 +18,7 @@
 #define BN_TARGET_PCLMUL __attribute__((target("sse4.1,pclmul")))
 #define BN_TARGET_AVX2 __attribute__((target("avx2")))
 #define BN_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
+#define BN_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 namespace bn {
 namespace simd {
