@@ -1,7 +1,7 @@
-// The forms of the memory and string functions: a table of each, best first (AVX-512 for the
-// copies and fills, AVX2, then SSE2, the baseline every x86-64 processor has), beside the plain byte loops they must match. The
-// bn_ entry points (crt/string.h) call the form the processor runs; tests call every form
-// through its table and compare it with the plain one.
+// The forms of the memory and string functions: a table of each, best first (AVX-512, AVX2,
+// then SSE2, the baseline every x86-64 processor has), beside the plain byte loops they must
+// match. The bn_ entry points (crt/string.h) call the form the processor runs; tests call
+// every form through its table and compare it with the plain one.
 //
 // Reading past the end: the string forms read whole vectors, so they may read bytes after a
 // string's terminator or a buffer's length (and, for a vector's alignment, before its start),
@@ -33,8 +33,8 @@ typedef char* (*StrncpyFn)(char* dst, const char* src, size_t n);
 typedef void* (*CopyFn)(void* dst, const void* src, size_t n);
 typedef void* (*FillFn)(void* dst, int value, size_t n);
 
-// Every table holds an AVX2 form and an SSE2 form, in this order.
-constexpr size_t kFormCount = 2;
+// Every table holds an AVX-512 form, an AVX2 form and an SSE2 form, in this order.
+constexpr size_t kFormCount = 3;
 extern const Variant<StrlenFn> kStrlenForms[kFormCount];
 extern const Variant<StrnlenFn> kStrnlenForms[kFormCount];
 extern const Variant<StrchrFn> kStrchrForms[kFormCount];
@@ -48,7 +48,7 @@ extern const Variant<StrcpyFn> kStrcpyForms[kFormCount];
 extern const Variant<StrcpyFn> kStpcpyForms[kFormCount];
 extern const Variant<StrncpyFn> kStrncpyForms[kFormCount];
 // memcpy and memmove (one form serves both: every size copies correctly between overlapping
-// buffers) and memset: an AVX-512 form too, whose plain moves of 64 bytes pay.
+// buffers) and memset, in the same order.
 constexpr size_t kMemoryFormCount = 3;
 extern const Variant<CopyFn> kMoveForms[kMemoryFormCount];
 extern const Variant<FillFn> kFillForms[kMemoryFormCount];

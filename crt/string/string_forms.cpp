@@ -1,4 +1,4 @@
-// The SSE2 and AVX2 forms of the string functions: one body (string_body.h) per instruction
+// The SSE2, AVX2 and AVX-512 forms of the string functions: one body (string_body.h) per instruction
 // set, and their tables.
 #include "codec/cpu/simd.h"
 #include "crt/string/forms.h"
@@ -12,9 +12,16 @@ namespace {
 
 using namespace simd;
 
+// Each form's masks: a bit for each byte, bit 0 the byte at the lowest address.
 namespace sse2 {
 typedef u8x16 V;
-BN_INLINE BN_STRING_FORM_ATTRIBUTES int movemask(V v) { return __builtin_ia32_pmovmskb128((c8x16)v); }
+typedef uint32_t Mask;
+BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask movemask(V v) { return static_cast<Mask>(__builtin_ia32_pmovmskb128((c8x16)v)); }
+BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask zeros(V v) { return movemask((V)(v == V{})); }
+BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask matches(V v, V c) { return movemask((V)(v == c)); }
+BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
+  return movemask((V)((a == c) | (b == c)) | (V)((d == c) | (e == c))) != 0;
+}
 #define BN_FORM_TARGET
 #include "crt/string/string_body.h"
 #undef BN_FORM_TARGET
@@ -22,15 +29,41 @@ BN_INLINE BN_STRING_FORM_ATTRIBUTES int movemask(V v) { return __builtin_ia32_pm
 
 namespace avx2 {
 typedef u8x32 V;
-BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES int movemask(V v) { return __builtin_ia32_pmovmskb256((c8x32)v); }
+typedef uint32_t Mask;
+BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask movemask(V v) { return static_cast<Mask>(__builtin_ia32_pmovmskb256((c8x32)v)); }
+BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask zeros(V v) { return movemask((V)(v == V{})); }
+BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask matches(V v, V c) { return movemask((V)(v == c)); }
+BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
+  return movemask((V)((a == c) | (b == c)) | (V)((d == c) | (e == c))) != 0;
+}
 #define BN_FORM_TARGET BN_TARGET_AVX2
 #include "crt/string/string_body.h"
 #undef BN_FORM_TARGET
 }  // namespace avx2
 
+// Compares straight into mask registers (a generic vector compare would make a vector of it
+// and take the mask out again).
+namespace avx512 {
+typedef uint8_t V __attribute__((vector_size(64)));
+typedef char c8x64 __attribute__((vector_size(64)));  // the byte type the ia32 builtins take
+typedef uint64_t Mask;
+constexpr int kEqual = 0;  // the compare's predicate
+BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask matches(V v, V c) {
+  return __builtin_ia32_cmpb512_mask((c8x64)v, (c8x64)c, kEqual, ~Mask{0});
+}
+BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask zeros(V v) { return matches(v, V{}); }
+BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
+  const V x = (a ^ c) < (b ^ c) ? a ^ c : b ^ c, y = (d ^ c) < (e ^ c) ? d ^ c : e ^ c;
+  return zeros(x < y ? x : y) != 0;
+}
+#define BN_FORM_TARGET BN_TARGET_AVX512
+#include "crt/string/string_body.h"
+#undef BN_FORM_TARGET
+}  // namespace avx512
+
 }  // namespace
 
-#define BN_FORMS(name) {{"avx2", png::kCpuAvx2, avx2::name}, {"sse2", 0, sse2::name}}
+#define BN_FORMS(name) {{"avx512", png::kCpuAvx512, avx512::name}, {"avx2", png::kCpuAvx2, avx2::name}, {"sse2", 0, sse2::name}}
 const Variant<StrlenFn> kStrlenForms[kFormCount] = BN_FORMS(strlen_form);
 const Variant<StrnlenFn> kStrnlenForms[kFormCount] = BN_FORMS(strnlen_form);
 const Variant<StrchrFn> kStrchrForms[kFormCount] = BN_FORMS(strchr_form);

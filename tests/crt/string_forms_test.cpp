@@ -137,10 +137,11 @@ TEST(CrtStringForms, ComparisonsAtEveryAlignmentAndDifference) {
   auto strcmps = runnable(kStrcmpForms);
   auto strncmps = runnable(kStrncmpForms);
   for (size_t length = 0; length <= 200; length++) {
-    // a ends at its guard page; b at a different distance from its own, so the two cross
-    // pages at different places.
-    for (size_t slack : {size_t{0}, size_t{7}, size_t{33}}) {
-      char* a = pa.end() - length - 1;
+    // a ends at its guard page, or lies across the middle page boundary (both pages readable:
+    // whole vectors from the start); b at a different distance from its own end, so the two
+    // cross pages at different places.
+    for (size_t slack : {size_t{0}, size_t{7}, size_t{33}, size_t{2000}}) {
+      char* a = slack < 1000 ? pa.end() - length - 1 : pa.begin() + pa.size() / 2 - length / 2 - 1;
       char* b = pb.end() - length - 1 - slack;
       fill_text(rng, a, length);
       a[length] = 0;
