@@ -27,7 +27,8 @@ typedef void* (*MemchrFn)(const void* s, int c, size_t n);
 typedef int (*MemcmpFn)(const void* a, const void* b, size_t n);
 typedef int (*StrcmpFn)(const char* a, const char* b);
 typedef int (*StrncmpFn)(const char* a, const char* b, size_t n);
-// Copies the string with its terminator; strcpy answers dst, stpcpy the copy's terminator.
+// Copies the string with its terminator (strcat: to dst's terminator); strcpy and strcat
+// answer dst, stpcpy the copy's terminator.
 typedef char* (*StrcpyFn)(char* dst, const char* src);
 typedef char* (*StrncpyFn)(char* dst, const char* src, size_t n);
 typedef void* (*CopyFn)(void* dst, const void* src, size_t n);
@@ -46,6 +47,7 @@ extern const Variant<StrcmpFn> kStrcmpForms[kFormCount];
 extern const Variant<StrncmpFn> kStrncmpForms[kFormCount];
 extern const Variant<StrcpyFn> kStrcpyForms[kFormCount];
 extern const Variant<StrcpyFn> kStpcpyForms[kFormCount];
+extern const Variant<StrcpyFn> kStrcatForms[kFormCount];
 extern const Variant<StrncpyFn> kStrncpyForms[kFormCount];
 // memcpy and memmove (one form serves both: every size copies correctly between overlapping
 // buffers) and memset, in the same order.
@@ -66,6 +68,7 @@ int plain_strncmp(const char* a, const char* b, size_t n);
 char* plain_strcpy(char* dst, const char* src);
 char* plain_stpcpy(char* dst, const char* src);
 char* plain_strncpy(char* dst, const char* src, size_t n);
+char* plain_strcat(char* dst, const char* src);
 void* plain_move(void* dst, const void* src, size_t n);
 void* plain_fill(void* dst, int value, size_t n);
 

@@ -5,6 +5,9 @@
 //   zeros(V)          the bits of the zero bytes
 //   matches(V, V)     the bits of the bytes equal in both
 //   any_match4(a, b, c, d, cv)  whether any byte of the four vectors is cv's
+//   copy_short(dst, src, n), zero_short(dst, n), first_difference_short(x, y, n)
+//                     for n < W: the copy, the zeros, and the offset of the first byte
+//                     that differs (n for none), touching only the n bytes
 //
 // The reads: a vector is read either where it lies inside one page (its page offset checked)
 // or at an address aligned to its size, which cannot cross a page; blocks of four vectors are
@@ -43,8 +46,10 @@ BN_FORM V splat_v(uint8_t x) {
   return v;
 }
 BN_FORM V min_v(V a, V b) { return a < b ? a : b; }
-// Zero exactly where the strings differ or a's terminator is.
-BN_FORM V zero_at_stop(V a, V b) { return min_v((V)(a == b), a); }
+// Zero exactly where the strings differ or a's terminator is: for one vector of each, and for
+// the next vector after t, over both (the form's compare selects straight from its mask).
+BN_FORM V first_stop(V a, V b) { return a == b ? a : V{}; }
+BN_FORM V next_stop(V t, V a, V b) { return a == b ? min_v(t, a) : V{}; }
 
 BN_FORM uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 BN_FORM uintptr_t align_down(uintptr_t a) { return a & ~static_cast<uintptr_t>(W - 1); }
@@ -298,8 +303,7 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memrchr_form(const void* s, int c
 
 // memcmp: for n >= W, whole vectors inside the n bytes: the first and last one, or two, or
 // four (overlapping the ones before); in between, blocks of four from x's first aligned
-// address. For fewer than W bytes, one vector of each where both pages have room, else two
-// overlapping pieces of the largest size that fits.
+// address. Fewer than W bytes go to the form's short compare.
 BN_FORM int byte_difference(const void* a, const void* b, size_t i) {
   return static_cast<int>(static_cast<const uint8_t*>(a)[i]) - static_cast<int>(static_cast<const uint8_t*>(b)[i]);
 }
@@ -319,59 +323,13 @@ BN_FORM int compare4(const char* x, const char* y, size_t i) {
   }
 }
 
-// The xor of two pieces read little-endian: its lowest set byte is the first that differs.
-template <typename T>
-BN_FORM T piece_difference(const void* a, const void* b) {
-  T x, y;
-  __builtin_memcpy(&x, a, sizeof x);
-  __builtin_memcpy(&y, b, sizeof y);
-  return x ^ y;
-}
-// The bits of the differing bytes of two 16-byte pieces.
-BN_FORM uint32_t differ16(const void* a, const void* b) {
-  u8x16 x, y;
-  __builtin_memcpy(&x, a, 16);
-  __builtin_memcpy(&y, b, 16);
-  return ~static_cast<uint32_t>(__builtin_ia32_pmovmskb128((c8x16)(x == y))) & 0xffff;
-}
-
-BN_FORM int compare_short(const char* x, const char* y, size_t n) {
-  if (n == 0) return 0;
-  if (page_room(address(x)) >= W && page_room(address(y)) >= W) {
-    const Mask m = differ(x, y) & first_bytes(n);
-    return m != 0 ? byte_difference(x, y, first_bit(m)) : 0;
-  }
-  // Near a page end: 16 bytes at a time from the start, then the 16 that end at n.
-  if (n >= 16) {
-    for (size_t i = 0; i < n - 16; i += 16) {
-      const uint32_t m = differ16(x + i, y + i);
-      if (m != 0) return byte_difference(x, y, i + first_bit(m));
-    }
-    const uint32_t m = differ16(x + n - 16, y + n - 16);
-    return m != 0 ? byte_difference(x, y, n - 16 + first_bit(m)) : 0;
-  }
-  if (n >= 8) {
-    uint64_t d = piece_difference<uint64_t>(x, y);
-    if (d != 0) return byte_difference(x, y, first_bit(d) / 8);
-    d = piece_difference<uint64_t>(x + n - 8, y + n - 8);
-    return d != 0 ? byte_difference(x, y, n - 8 + first_bit(d) / 8) : 0;
-  }
-  if (n >= 4) {
-    uint32_t d = piece_difference<uint32_t>(x, y);
-    if (d != 0) return byte_difference(x, y, first_bit(d) / 8);
-    d = piece_difference<uint32_t>(x + n - 4, y + n - 4);
-    return d != 0 ? byte_difference(x, y, n - 4 + first_bit(d) / 8) : 0;
-  }
-  for (size_t i = 0; i < n; i++) {
-    if (x[i] != y[i]) return byte_difference(x, y, i);
-  }
-  return 0;
-}
-
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const void* b, size_t n) {
   const char* x = static_cast<const char*>(a);
   const char* y = static_cast<const char*>(b);
-  if (n < W) return compare_short(x, y, n);
+  if (n < W) {
+    const size_t i = first_difference_short(x, y, n);
+    return i < n ? byte_difference(x, y, i) : 0;
+  }
   Mask m = differ(x, y);
   if (m != 0) return byte_difference(x, y, first_bit(m));
   if (n <= 2 * W) {
@@ -401,7 +359,7 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
 // equal, so only its last bytes are new; at the very start of the strings, where no such bytes
 // come before, those few go a byte at a time.
 BN_FORM V held(const char* p) { return load_held(address(p)); }
-BN_FORM Mask stops(const char* a, const char* b) { return zeros(zero_at_stop(held(a), load_v(b))); }
+BN_FORM Mask stops(const char* a, const char* b) { return zeros(first_stop(held(a), load_v(b))); }
 
 // The strings compared from i on, where the bytes before i are equal and not the end; strcmp's
 // n unbounded. One body for both: a jump more for strcmp, half the code.
@@ -410,11 +368,11 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare_f
     size_t ra = page_room(address(a + i)), rb = page_room(address(b + i));
     size_t room = ra < rb ? ra : rb;
     for (; room >= kBlock && i < n; room -= kBlock, i += kBlock) {
-      V t0 = zero_at_stop(held(a + i), load_v(b + i));
-      V t1 = zero_at_stop(held(a + i + W), load_v(b + i + W));
-      V t2 = zero_at_stop(held(a + i + 2 * W), load_v(b + i + 2 * W));
-      V t3 = zero_at_stop(held(a + i + 3 * W), load_v(b + i + 3 * W));
-      if (zeros(min_v(min_v(t0, t1), min_v(t2, t3))) != 0) {
+      V t = first_stop(held(a + i), load_v(b + i));
+      t = next_stop(t, held(a + i + W), load_v(b + i + W));
+      t = next_stop(t, held(a + i + 2 * W), load_v(b + i + 2 * W));
+      t = next_stop(t, held(a + i + 3 * W), load_v(b + i + 3 * W));
+      if (zeros(t) != 0) {
         for (size_t k = i;; k += W) {
           const Mask m = stops(a + k, b + k);
           if (m != 0) return k + first_bit(m) < n ? byte_difference(a, b, k + first_bit(m)) : 0;
@@ -441,15 +399,16 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare_f
   return 0;
 }
 
-// The first vectors here, one at a time while both pages have room for them all; the rest in
-// the shared body, from a's next aligned address on (the bytes before it found equal), so
-// that a's loads there are aligned.
+// The first vectors here, one at a time while both pages have room for them; the rest in the
+// shared body, from a's next aligned address on (the bytes before it found equal), so that
+// a's loads there are aligned.
 BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
   if (n == 0) return 0;
   const size_t ra = page_room(address(a)), rb = page_room(address(b));
-  if (__builtin_expect((ra < rb ? ra : rb) < (kSingles + 1) * W, 0)) return compare_from(a, b, n, 0);
+  const size_t room = ra < rb ? ra : rb;
 #pragma GCC unroll 5
   for (size_t i = 0; i <= kSingles * W; i += W) {
+    if (__builtin_expect(room < i + W, 0)) return compare_from(a, b, n, i);
     const Mask m = stops(a + i, b + i);
     if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
     if (n <= i + W) return 0;
@@ -459,33 +418,6 @@ BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strcmp_form(const char* a, const char* b) { return compare_strings(a, b, SIZE_MAX); }
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strncmp_form(const char* a, const char* b, size_t n) {
   return compare_strings(a, b, n);
-}
-
-// Copies n < W bytes with loads of the bytes themselves only: two overlapping moves of the
-// largest size that fits.
-template <typename T>
-BN_FORM void copy_two(char* dst, const char* src, size_t n) {
-  T x, y;
-  __builtin_memcpy(&x, src, sizeof x);
-  __builtin_memcpy(&y, src + n - sizeof y, sizeof y);
-  __builtin_memcpy(dst, &x, sizeof x);
-  __builtin_memcpy(dst + n - sizeof y, &y, sizeof y);
-}
-BN_FORM void copy_short(char* dst, const char* src, size_t n) {
-  if (W > 32 && n >= 32) {
-    copy_two<u8x32>(dst, src, n);
-  } else if (n >= 16) {
-    copy_two<u8x16>(dst, src, n);
-  } else if (n >= 8) {
-    copy_two<uint64_t>(dst, src, n);
-  } else if (n >= 4) {
-    copy_two<uint32_t>(dst, src, n);
-  } else if (n > 0) {
-    char first = src[0], middle = src[n / 2], last = src[n - 1];
-    dst[0] = first;
-    dst[n / 2] = middle;
-    dst[n - 1] = last;
-  }
 }
 
 // Copies the string's first `end` bytes (its terminator the last), where the vectors up to
@@ -557,6 +489,11 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char* src) {
   return dst + copy_string(dst, src);
 }
+// strcat: strcpy at dst's terminator.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char* src) {
+  copy_string(dst + scan(address(dst), Terminator{}), src);
+  return dst;
+}
 
 // Forward copies of bytes that do not overlap, and zeros; both write exactly n bytes.
 BN_FORM void copy_bytes(char* dst, const char* src, size_t n) {
@@ -564,29 +501,10 @@ BN_FORM void copy_bytes(char* dst, const char* src, size_t n) {
   for (size_t i = 0; n - i > W; i += W) store_v(dst + i, load_v(src + i));
   store_v(dst + n - W, load_v(src + n - W));
 }
-template <typename T>
-BN_FORM void zero_two(char* dst, size_t n) {
-  const T zero = {};
-  __builtin_memcpy(dst, &zero, sizeof zero);
-  __builtin_memcpy(dst + n - sizeof zero, &zero, sizeof zero);
-}
 BN_FORM void zero_bytes(char* dst, size_t n) {
-  if (n >= W) {
-    for (size_t i = 0; n - i > W; i += W) store_v(dst + i, V{});
-    store_v(dst + n - W, V{});
-  } else if (W > 32 && n >= 32) {
-    zero_two<u8x32>(dst, n);
-  } else if (n >= 16) {
-    zero_two<u8x16>(dst, n);
-  } else if (n >= 8) {
-    zero_two<uint64_t>(dst, n);
-  } else if (n >= 4) {
-    zero_two<uint32_t>(dst, n);
-  } else if (n > 0) {
-    dst[0] = 0;
-    dst[n / 2] = 0;
-    dst[n - 1] = 0;
-  }
+  if (n < W) return zero_short(dst, n);
+  for (size_t i = 0; n - i > W; i += W) store_v(dst + i, V{});
+  store_v(dst + n - W, V{});
 }
 
 // strncpy: the string's bytes up to n, then zeros up to n. Short copies find the length first;

@@ -23,6 +23,7 @@ BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
   return movemask((V)((a == c) | (b == c)) | (V)((d == c) | (e == c))) != 0;
 }
 #define BN_FORM_TARGET
+#include "crt/string/string_short.h"
 #include "crt/string/string_body.h"
 #undef BN_FORM_TARGET
 }  // namespace sse2
@@ -37,25 +38,47 @@ BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d
   return movemask((V)((a == c) | (b == c)) | (V)((d == c) | (e == c))) != 0;
 }
 #define BN_FORM_TARGET BN_TARGET_AVX2
+#include "crt/string/string_short.h"
 #include "crt/string/string_body.h"
 #undef BN_FORM_TARGET
 }  // namespace avx2
 
 // Compares straight into mask registers (a generic vector compare would make a vector of it
-// and take the mask out again).
+// and take the mask out again); fewer bytes than a vector move and compare under a byte mask,
+// whose bytes outside it are neither read (no fault either) nor written.
 namespace avx512 {
 typedef uint8_t V __attribute__((vector_size(64)));
 typedef char c8x64 __attribute__((vector_size(64)));  // the byte type the ia32 builtins take
 typedef uint64_t Mask;
 constexpr int kEqual = 0;  // the compare's predicate
-BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask matches(V v, V c) {
-  return __builtin_ia32_cmpb512_mask((c8x64)v, (c8x64)c, kEqual, ~Mask{0});
-}
-BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask zeros(V v) { return matches(v, V{}); }
-BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
+#define BN_AVX512 BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES
+BN_AVX512 Mask matches(V v, V c) { return __builtin_ia32_cmpb512_mask((c8x64)v, (c8x64)c, kEqual, ~Mask{0}); }
+BN_AVX512 Mask zeros(V v) { return matches(v, V{}); }
+BN_AVX512 bool any_match4(V a, V b, V d, V e, V c) {
   const V x = (a ^ c) < (b ^ c) ? a ^ c : b ^ c, y = (d ^ c) < (e ^ c) ? d ^ c : e ^ c;
   return zeros(x < y ? x : y) != 0;
 }
+// The masked moves' pointers: GCC's builtins take bytes, clang's vectors.
+#if defined(__clang__)
+typedef const c8x64* LoadFrom;
+typedef c8x64* StoreTo;
+#else
+typedef const char* LoadFrom;
+typedef char* StoreTo;
+#endif
+BN_AVX512 Mask first_bytes_mask(size_t n) { return (Mask{1} << n) - 1; }  // n < 64
+BN_AVX512 V load_first(const void* p, size_t n) {
+  return (V)__builtin_ia32_loaddquqi512_mask((LoadFrom)p, (c8x64)V{}, first_bytes_mask(n));
+}
+BN_AVX512 void store_first(void* p, V v, size_t n) { __builtin_ia32_storedquqi512_mask((StoreTo)p, (c8x64)v, first_bytes_mask(n)); }
+BN_AVX512 void copy_short(char* dst, const char* src, size_t n) { store_first(dst, load_first(src, n), n); }
+BN_AVX512 void zero_short(char* dst, size_t n) { store_first(dst, V{}, n); }
+// The bytes past n load as zeros on both sides: equal.
+BN_AVX512 size_t first_difference_short(const char* x, const char* y, size_t n) {
+  const Mask m = ~matches(load_first(x, n), load_first(y, n));
+  return m != 0 ? static_cast<size_t>(__builtin_ctzll(m)) : n;
+}
+#undef BN_AVX512
 #define BN_FORM_TARGET BN_TARGET_AVX512
 #include "crt/string/string_body.h"
 #undef BN_FORM_TARGET
@@ -75,6 +98,7 @@ const Variant<StrcmpFn> kStrcmpForms[kFormCount] = BN_FORMS(strcmp_form);
 const Variant<StrncmpFn> kStrncmpForms[kFormCount] = BN_FORMS(strncmp_form);
 const Variant<StrcpyFn> kStrcpyForms[kFormCount] = BN_FORMS(strcpy_form);
 const Variant<StrcpyFn> kStpcpyForms[kFormCount] = BN_FORMS(stpcpy_form);
+const Variant<StrcpyFn> kStrcatForms[kFormCount] = BN_FORMS(strcat_form);
 const Variant<StrncpyFn> kStrncpyForms[kFormCount] = BN_FORMS(strncpy_form);
 #undef BN_FORMS
 

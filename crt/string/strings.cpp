@@ -16,6 +16,7 @@ StrcmpFn gStrcmp = FirstCall<StrcmpFn>::resolve<gStrcmp, kStrcmpForms>;
 StrncmpFn gStrncmp = FirstCall<StrncmpFn>::resolve<gStrncmp, kStrncmpForms>;
 StrcpyFn gStrcpy = FirstCall<StrcpyFn>::resolve<gStrcpy, kStrcpyForms>;
 StrcpyFn gStpcpy = FirstCall<StrcpyFn>::resolve<gStpcpy, kStpcpyForms>;
+StrcpyFn gStrcat = FirstCall<StrcpyFn>::resolve<gStrcat, kStrcatForms>;
 StrncpyFn gStrncpy = FirstCall<StrncpyFn>::resolve<gStrncpy, kStrncpyForms>;
 }  // namespace
 
@@ -32,10 +33,7 @@ extern "C" char* bn_stpcpy(char* dst, const char* src) { return gStpcpy(dst, src
 // Like C's strncpy: pads with zeros and leaves dst unterminated when src fills it.
 extern "C" char* bn_strncpy(char* dst, const char* src, size_t n) { return gStrncpy(dst, src, n); }
 
-extern "C" char* bn_strcat(char* dst, const char* src) {
-  bn_strcpy(dst + bn_strlen(dst), src);
-  return dst;
-}
+extern "C" char* bn_strcat(char* dst, const char* src) { return gStrcat(dst, src); }
 
 extern "C" char* bn_strncat(char* dst, const char* src, size_t n) {
   char* end = dst + bn_strlen(dst);

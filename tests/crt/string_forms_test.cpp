@@ -186,6 +186,19 @@ TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
           ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift + length) << f.name;
           ASSERT_EQ(out, expect) << f.name << " " << length << " " << shift;
         }
+        // strcat: the string after a prefix, from the prefix's terminator on.
+        for (size_t prefix : {size_t{0}, size_t{5}, size_t{40}}) {
+          std::vector<char> joined(out.size(), '#');
+          std::memset(joined.data() + shift, 'p', prefix);
+          std::memcpy(joined.data() + shift + prefix, s, length + 1);
+          for (const auto& f : runnable(kStrcatForms)) {
+            std::fill(out.begin(), out.end(), '#');
+            std::memset(out.data() + shift, 'p', prefix);
+            out[shift + prefix] = 0;
+            ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift) << f.name;
+            ASSERT_EQ(out, joined) << f.name << " " << length << " " << shift << " " << prefix;
+          }
+        }
       }
       // strncpy: n below, at and past the length (the rest zeros), the bytes past n untouched.
       for (size_t n : {length / 2, length, length + 1, length + 40}) {
