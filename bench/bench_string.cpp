@@ -6,8 +6,9 @@
 // and fill are timed by their form names (bn_copy_forward, bn_move_bytes, bn_fill_bytes): the
 // hosted bn_memcpy hands copies to glibc.
 //
-// Usage: bench_string [--rounds N] [--batch SECONDS] [--ns] [FUNCTION...]
-//   --ns adds ours' and glibc's median ns per call under each ratio.
+// Usage: bench_string [--rounds N] [--batch SECONDS] [--ns] [--cpu sse2|avx2] [FUNCTION...]
+//   --ns adds ours' and glibc's median ns per call under each ratio;
+//   --cpu times our form for that instruction set (glibc keeps its own choice).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +18,50 @@
 #include <vector>
 
 #include "bench/support/bench_timing.h"
+#include "codec/cpu/cpu.h"
 #include "crt/string.h"
 
 namespace {
 
 volatile size_t gSink;
 
-// Both sides through volatile pointers, so the compiler cannot expand glibc's inline, and the
-// calls cost alike (a call through the PLT, which glibc's are, is one indirect jump too).
-template <typename F>
-F opaque(F f) {
-  F volatile v = f;
-  return v;
+// glibc's functions under names of their own with the library's types, so that both sides of
+// a row are called by the same loop (below): C++'s overloads of strchr and the like would
+// otherwise need loops of their own types.
+extern "C" {
+size_t glibc_strlen(const char* s) __asm__("strlen");
+size_t glibc_strnlen(const char* s, size_t max) __asm__("strnlen");
+char* glibc_strchr(const char* s, int c) __asm__("strchr");
+char* glibc_strrchr(const char* s, int c) __asm__("strrchr");
+void* glibc_memchr(const void* s, int c, size_t n) __asm__("memchr");
+void* glibc_memrchr(const void* s, int c, size_t n) __asm__("memrchr");
+int glibc_memcmp(const void* a, const void* b, size_t n) __asm__("memcmp");
+int glibc_strcmp(const char* a, const char* b) __asm__("strcmp");
+int glibc_strncmp(const char* a, const char* b, size_t n) __asm__("strncmp");
+char* glibc_strcpy(char* dst, const char* src) __asm__("strcpy");
+char* glibc_stpcpy(char* dst, const char* src) __asm__("stpcpy");
+char* glibc_strncpy(char* dst, const char* src, size_t n) __asm__("strncpy");
+char* glibc_strcat(char* dst, const char* src) __asm__("strcat");
+void* glibc_memcpy(void* dst, const void* src, size_t n) __asm__("memcpy");
+void* glibc_memmove(void* dst, const void* src, size_t n) __asm__("memmove");
+void* glibc_memset(void* dst, int value, size_t n) __asm__("memset");
+}
+
+// The calls of one side of a row: one loop for both sides, out of line, so that the two run the
+// same instructions and only the function called differs (two loops of their own, placed
+// differently in the program, time apart by as much as a tenth at small sizes). The pointer
+// comes in as an argument: the compiler cannot see through it to inline a call of glibc's.
+constexpr int kCalls = 64;
+template <typename R, typename... A>
+__attribute__((noinline)) void calls(R (*fn)(A...), A... args) {
+  for (int i = 0; i < kCalls; i++) gSink = (size_t)fn(args...);
+}
+// strcat's, each onto an empty string.
+__attribute__((noinline)) void calls_onto_empty(char* (*fn)(char*, const char*), char* dst, const char* src) {
+  for (int i = 0; i < kCalls; i++) {
+    dst[0] = 0;
+    gSink = (size_t)fn(dst, src);
+  }
 }
 
 constexpr size_t kSizes[] = {16, 64, 256, 1024, 4096, 65536};
@@ -62,70 +95,39 @@ struct Fixture {
   }
 };
 
-// Each side is a loop of calls, so the loop costs both alike.
-constexpr int kCalls = 64;
 typedef std::function<void(Fixture&)> Side;
-#define BN_CALLS(expr) [=](Fixture& f) { for (int i = 0; i < kCalls; i++) gSink = (size_t)(expr); }
 
 struct Function {
   const char* name;
   Side ours, glibc;
 };
 
+// Ours and glibc's of one function, called alike with the fixture's arguments.
+#define BN_ROW(name, ours, glibc, ...) \
+  { name, [](Fixture& f) { calls(ours, __VA_ARGS__); }, [](Fixture& f) { calls(glibc, __VA_ARGS__); } }
+
 std::vector<Function> functions() {
-  auto o_strlen = opaque(&bn_strlen);
-  auto o_strnlen = opaque(&bn_strnlen);
-  auto o_strchr = opaque(&bn_strchr);
-  auto o_strrchr = opaque(&bn_strrchr);
-  auto o_memchr = opaque(&bn_memchr);
-  auto o_memrchr = opaque(&bn_memrchr);
-  auto o_memcmp = opaque(&bn_memcmp);
-  auto o_strcmp = opaque(&bn_strcmp);
-  auto o_strncmp = opaque(&bn_strncmp);
-  auto o_strcpy = opaque(&bn_strcpy);
-  auto o_stpcpy = opaque(&bn_stpcpy);
-  auto o_strncpy = opaque(&bn_strncpy);
-  auto o_strcat = opaque(&bn_strcat);
-  auto o_copy_forward = opaque(&bn_copy_forward);
-  auto o_move_bytes = opaque(&bn_move_bytes);
-  auto o_fill_bytes = opaque(&bn_fill_bytes);
-  auto g_strlen = opaque(&strlen);
-  auto g_strnlen = opaque(&strnlen);
-  auto g_strchr = opaque(static_cast<char* (*)(char*, int)>(&strchr));
-  auto g_strrchr = opaque(static_cast<char* (*)(char*, int)>(&strrchr));
-  auto g_memchr = opaque(static_cast<void* (*)(void*, int, size_t)>(&memchr));
-  auto g_memrchr = opaque(static_cast<void* (*)(void*, int, size_t)>(&memrchr));
-  auto g_memcmp = opaque(&memcmp);
-  auto g_strcmp = opaque(&strcmp);
-  auto g_strncmp = opaque(&strncmp);
-  auto g_strcpy = opaque(&strcpy);
-  auto g_stpcpy = opaque(&stpcpy);
-  auto g_strncpy = opaque(&strncpy);
-  auto g_strcat = opaque(&strcat);
-  auto g_memcpy = opaque(&memcpy);
-  auto g_memmove = opaque(&memmove);
-  auto g_memset = opaque(&memset);
   return {
-      {"strlen", BN_CALLS(o_strlen(f.s)), BN_CALLS(g_strlen(f.s))},
-      {"strnlen", BN_CALLS(o_strnlen(f.s, f.n + 8)), BN_CALLS(g_strnlen(f.s, f.n + 8))},
-      {"strchr", BN_CALLS(o_strchr(f.s, 'Z')), BN_CALLS(g_strchr(f.s, 'Z'))},
-      {"strrchr", BN_CALLS(o_strrchr(f.s, 'Z')), BN_CALLS(g_strrchr(f.s, 'Z'))},
-      {"memchr", BN_CALLS(o_memchr(f.s, 'Z', f.n)), BN_CALLS(g_memchr(f.s, 'Z', f.n))},
-      {"memrchr", BN_CALLS(o_memrchr(f.r, 'Z', f.n)), BN_CALLS(g_memrchr(f.r, 'Z', f.n))},
-      {"memcmp", BN_CALLS(o_memcmp(f.s, f.t, f.n)), BN_CALLS(g_memcmp(f.s, f.t, f.n))},
-      {"strcmp", BN_CALLS(o_strcmp(f.s, f.t)), BN_CALLS(g_strcmp(f.s, f.t))},
-      {"strncmp", BN_CALLS(o_strncmp(f.s, f.t, f.n + 8)), BN_CALLS(g_strncmp(f.s, f.t, f.n + 8))},
-      {"strcpy", BN_CALLS(o_strcpy(f.d, f.s)), BN_CALLS(g_strcpy(f.d, f.s))},
-      {"stpcpy", BN_CALLS(o_stpcpy(f.d, f.s)), BN_CALLS(g_stpcpy(f.d, f.s))},
-      {"strncpy", BN_CALLS(o_strncpy(f.d, f.s, f.n + 8)), BN_CALLS(g_strncpy(f.d, f.s, f.n + 8))},
-      {"strcat", BN_CALLS((f.d[0] = 0, o_strcat(f.d, f.s))), BN_CALLS((f.d[0] = 0, g_strcat(f.d, f.s)))},
-      {"memcpy", BN_CALLS(o_copy_forward(f.d, f.s, f.n)), BN_CALLS(g_memcpy(f.d, f.s, f.n))},
+      BN_ROW("strlen", bn_strlen, glibc_strlen, static_cast<const char*>(f.s)),
+      BN_ROW("strnlen", bn_strnlen, glibc_strnlen, static_cast<const char*>(f.s), f.n + 8),
+      BN_ROW("strchr", bn_strchr, glibc_strchr, static_cast<const char*>(f.s), int{'Z'}),
+      BN_ROW("strrchr", bn_strrchr, glibc_strrchr, static_cast<const char*>(f.s), int{'Z'}),
+      BN_ROW("memchr", bn_memchr, glibc_memchr, static_cast<const void*>(f.s), int{'Z'}, f.n),
+      BN_ROW("memrchr", bn_memrchr, glibc_memrchr, static_cast<const void*>(f.r), int{'Z'}, f.n),
+      BN_ROW("memcmp", bn_memcmp, glibc_memcmp, static_cast<const void*>(f.s), static_cast<const void*>(f.t), f.n),
+      BN_ROW("strcmp", bn_strcmp, glibc_strcmp, static_cast<const char*>(f.s), static_cast<const char*>(f.t)),
+      BN_ROW("strncmp", bn_strncmp, glibc_strncmp, static_cast<const char*>(f.s), static_cast<const char*>(f.t), f.n + 8),
+      BN_ROW("strcpy", bn_strcpy, glibc_strcpy, f.d, static_cast<const char*>(f.s)),
+      BN_ROW("stpcpy", bn_stpcpy, glibc_stpcpy, f.d, static_cast<const char*>(f.s)),
+      BN_ROW("strncpy", bn_strncpy, glibc_strncpy, f.d, static_cast<const char*>(f.s), f.n + 8),
+      {"strcat", [](Fixture& f) { calls_onto_empty(bn_strcat, f.d, f.s); }, [](Fixture& f) { calls_onto_empty(glibc_strcat, f.d, f.s); }},
+      BN_ROW("memcpy", bn_copy_forward, glibc_memcpy, static_cast<void*>(f.d), static_cast<const void*>(f.s), f.n),
       // Overlapping by all but 8 bytes, the destination above: the backward direction.
-      {"memmove", BN_CALLS(o_move_bytes(f.d + 8, f.d, f.n)), BN_CALLS(g_memmove(f.d + 8, f.d, f.n))},
-      {"memset", BN_CALLS(o_fill_bytes(f.d, 0x5a, f.n)), BN_CALLS(g_memset(f.d, 0x5a, f.n))},
+      BN_ROW("memmove", bn_move_bytes, glibc_memmove, static_cast<void*>(f.d + 8), static_cast<const void*>(f.d), f.n),
+      BN_ROW("memset", bn_fill_bytes, glibc_memset, static_cast<void*>(f.d), int{0x5a}, f.n),
   };
 }
-#undef BN_CALLS
+#undef BN_ROW
 
 double load_average() {
   double load = -1;
@@ -142,14 +144,19 @@ int main(int argc, char** argv) {
   int rounds = 21;
   double batch = 0.001;
   bool ns = false;
+  std::string cpu;
   std::vector<std::string> only;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
     else if (arg == "--batch" && i + 1 < argc) batch = std::atof(argv[++i]);
     else if (arg == "--ns") ns = true;
+    else if (arg == "--cpu" && i + 1 < argc) cpu = argv[++i];
     else only.push_back(arg);
   }
+  if (cpu == "sse2") bn::png::cpu_restrict_features_for_tests(0);
+  else if (cpu == "avx2") bn::png::cpu_restrict_features_for_tests(bn::png::kCpuAllFeatures & ~bn::png::kCpuAvx512);
+  if (!cpu.empty()) std::printf("our forms for %s\n", cpu.c_str());
   std::printf("glibc/bn: median over %d interleaved rounds of glibc's time over ours (above 1: ours faster)\n", rounds);
   std::printf("load average at the start: %.2f\n", load_average());
   std::printf("%-9s %6s", "function", "align");
