@@ -6,7 +6,8 @@
 // and fill are timed by their form names (bn_copy_forward, bn_move_bytes, bn_fill_bytes): the
 // hosted bn_memcpy hands copies to glibc.
 //
-// Usage: bench_string [--rounds N] [--batch SECONDS] [--ns] [--cpu sse2|avx2] [FUNCTION...]
+// Usage: bench_string [--rounds N] [--batch SECONDS] [--ns] [--cpu sse2|avx2] [--sizes N,N,...]
+//                     [FUNCTION...]
 //   --ns adds ours' and glibc's median ns per call under each ratio;
 //   --cpu times our form for that instruction set (glibc keeps its own choice).
 #include <algorithm>
@@ -64,7 +65,7 @@ __attribute__((noinline)) void calls_onto_empty(char* (*fn)(char*, const char*),
   }
 }
 
-constexpr size_t kSizes[] = {16, 64, 256, 1024, 4096, 65536};
+const std::vector<size_t> kSizes = {16, 64, 256, 1024, 4096, 65536};
 
 // Offsets from a 64-byte boundary of the first buffer (the string, or the source) and of the
 // second (the other string, or the destination).
@@ -74,18 +75,23 @@ struct Alignment {
 constexpr Alignment kAlignments[] = {{0, 0}, {5, 13}, {33, 2}};
 
 // A string s of n bytes before its terminator, 'Z' its last byte; t the same string; r the
-// same with 'Z' first instead (for memrchr); d room for a copy of 2n bytes.
+// same with 'Z' first instead (for memrchr); d room for a copy of 2n bytes. Each buffer starts
+// half a page after the one before (their strides a whole number of pages and a half): a load
+// whose address matches an earlier store's in its last 12 bits waits for that store (the
+// processor compares only those bits at first), so a copy whose source and destination lay a
+// whole number of pages apart would be timed on that wait, for glibc's as for ours.
 struct Fixture {
+  static constexpr size_t kPage = 4096;
   std::vector<char> storage;
   char *s, *t, *r, *d;
   size_t n;
-  Fixture(size_t size, Alignment at) : storage(5 * size + 1024), n(size) {
-    char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
-    const size_t stride = (size + 64 + 63) & ~size_t{63};
+  static size_t stride(size_t size) { return (size + 2 * 64 + kPage - 1) / kPage * kPage + kPage / 2; }
+  Fixture(size_t size, Alignment at) : storage(4 * stride(size) + kPage), n(size) {
+    char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(storage.data()) + kPage - 1) & ~uintptr_t{kPage - 1});
     s = base + at.first;
-    t = base + stride + at.second;
-    r = base + 2 * stride + at.first;
-    d = base + 3 * stride + at.second;
+    t = base + stride(size) + at.second;
+    r = base + 2 * stride(size) + at.first;
+    d = base + 3 * stride(size) + at.second;
     std::memset(s, 'q', n);
     s[n - 1] = 'Z';
     s[n] = 0;
@@ -129,6 +135,19 @@ std::vector<Function> functions() {
 }
 #undef BN_ROW
 
+// "16,300,2048": sizes of 1 byte and up.
+std::vector<size_t> parse_sizes(const char* list) {
+  std::vector<size_t> sizes;
+  for (const char* p = list; *p != 0;) {
+    char* end;
+    const unsigned long n = std::strtoul(p, &end, 10);
+    if (end == p || n == 0) break;
+    sizes.push_back(n);
+    p = *end == ',' ? end + 1 : end;
+  }
+  return sizes.empty() ? kSizes : sizes;
+}
+
 double load_average() {
   double load = -1;
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -145,6 +164,7 @@ int main(int argc, char** argv) {
   double batch = 0.001;
   bool ns = false;
   std::string cpu;
+  std::vector<size_t> sizes = kSizes;
   std::vector<std::string> only;
   for (int i = 1; i < argc; i++) {
     std::string arg = argv[i];
@@ -152,6 +172,7 @@ int main(int argc, char** argv) {
     else if (arg == "--batch" && i + 1 < argc) batch = std::atof(argv[++i]);
     else if (arg == "--ns") ns = true;
     else if (arg == "--cpu" && i + 1 < argc) cpu = argv[++i];
+    else if (arg == "--sizes" && i + 1 < argc) sizes = parse_sizes(argv[++i]);
     else only.push_back(arg);
   }
   if (cpu == "sse2") bn::png::cpu_restrict_features_for_tests(0);
@@ -160,13 +181,13 @@ int main(int argc, char** argv) {
   std::printf("glibc/bn: median over %d interleaved rounds of glibc's time over ours (above 1: ours faster)\n", rounds);
   std::printf("load average at the start: %.2f\n", load_average());
   std::printf("%-9s %6s", "function", "align");
-  for (size_t n : kSizes) std::printf(n < 1024 ? " %7zu" : " %6zuK", n < 1024 ? n : n / 1024);
+  for (size_t n : sizes) std::printf(n < 1024 || n % 1024 != 0 ? " %7zu" : " %6zuK", n < 1024 || n % 1024 != 0 ? n : n / 1024);
   std::printf("\n");
   // Every cell of the table one pair, all timed together (see bnbench::interleaved).
   std::vector<Fixture> fixtures;  // reserved: the pointers into each must stay put
-  fixtures.reserve(sizeof kAlignments / sizeof kAlignments[0] * (sizeof kSizes / sizeof kSizes[0]));
+  fixtures.reserve(sizeof kAlignments / sizeof kAlignments[0] * sizes.size());
   for (const Alignment& at : kAlignments) {
-    for (size_t n : kSizes) fixtures.emplace_back(n, at);
+    for (size_t n : sizes) fixtures.emplace_back(n, at);
   }
   std::vector<Function> chosen;
   for (const Function& fn : functions()) {
@@ -177,7 +198,7 @@ int main(int argc, char** argv) {
     for (Fixture& f : fixtures) pairs.push_back({[&fn, &f] { fn.ours(f); }, [&fn, &f] { fn.glibc(f); }});
   }
   const std::vector<bnbench::Interleaved> results = bnbench::interleaved(pairs, rounds, batch);
-  const size_t columns = sizeof kSizes / sizeof kSizes[0];
+  const size_t columns = sizes.size();
   for (size_t row = 0; row * columns < results.size(); row++) {
     const Function& fn = chosen[row / (sizeof kAlignments / sizeof kAlignments[0])];
     const Alignment& at = kAlignments[row % (sizeof kAlignments / sizeof kAlignments[0])];

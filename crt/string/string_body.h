@@ -16,7 +16,9 @@
 //
 // The scans all take one shape: the first vector read at the string's start (so one load and
 // no set-up answers a short string), the next few aligned vectors one at a time, each with its
-// own exit (strings of a few vectors, before any loop), then blocks of four vectors.
+// own exit (strings of a few vectors, before any loop), then blocks of four vectors. Each
+// function is whole in itself: on the machines measured a call inside a form (to a body that
+// two forms share) cost more than the work of a short string.
 
 constexpr size_t W = sizeof(V);
 constexpr uintptr_t kPage = 4096;
@@ -64,62 +66,67 @@ BN_FORM Mask first_bytes(size_t n) { return (static_cast<Mask>(1) << n) - 1; }
 // The bits up to and including m's lowest set one (m != 0).
 BN_FORM Mask through_first(Mask m) { return m ^ (m - 1); }
 
-// What a scan looks for. Each reads the vector at an address and gives a vector whose zero
-// bytes are the bytes sought (`marks`, so that four of them combine with a minimum), or says
-// whether a block of four holds one (`block`, for a search where a cheaper test exists).
+// What a scan looks for. Each reads the vector at an address and gives the bits of the bytes
+// sought there (`bits`), or says whether a block of four vectors holds one (`block`).
 struct Terminator {
-  BN_FORM V marks(uintptr_t a) const { return load_at(a); }
+  BN_FORM Mask bits(uintptr_t a) const { return zeros(load_at(a)); }
   BN_FORM bool block(uintptr_t p) const {
     return zeros(min_v(min_v(load_at(p), load_at(p + W)), min_v(load_at(p + 2 * W), load_at(p + 3 * W)))) != 0;
   }
 };
 struct ByteOrTerminator {  // strchr: c, or the end of the string
   V c;
+  // Zero where the byte is c or the terminator.
   BN_FORM V marks(uintptr_t a) const {
     V v = load_held(a);
     return min_v(v ^ c, v);
   }
+  BN_FORM Mask bits(uintptr_t a) const { return zeros(marks(a)); }
   BN_FORM bool block(uintptr_t p) const {
     return zeros(min_v(min_v(marks(p), marks(p + W)), min_v(marks(p + 2 * W), marks(p + 3 * W)))) != 0;
   }
 };
 struct Byte {  // memchr
   V c;
-  BN_FORM V marks(uintptr_t a) const { return load_at(a) ^ c; }
+  BN_FORM Mask bits(uintptr_t a) const { return matches(load_at(a), c); }
   BN_FORM bool block(uintptr_t p) const { return any_match4(load_at(p), load_at(p + W), load_at(p + 2 * W), load_at(p + 3 * W), c); }
 };
 
 // The bits of two vectors in one word, the first in the low half (W <= 32).
 BN_FORM uint64_t pair(Mask lo, Mask hi) { return lo | static_cast<uint64_t>(hi) << (W % 64); }
 
-// The offset from p of the first marked byte of the block of four vectors at p (one has one).
+// The offset from p of the first byte sought of the block of four vectors at p (one has one).
 template <typename Mark>
 BN_FORM size_t locate4(uintptr_t p, Mark mark) {
   if (W <= 16) {
-    const uint64_t m = pair(zeros(mark.marks(p)), zeros(mark.marks(p + W))) |
-                       pair(zeros(mark.marks(p + 2 * W)), zeros(mark.marks(p + 3 * W))) << (2 * W % 64);
+    const uint64_t m = pair(mark.bits(p), mark.bits(p + W)) |
+                       pair(mark.bits(p + 2 * W), mark.bits(p + 3 * W)) << (2 * W % 64);
     return first_bit(m);
   }
   if (W <= 32) {
-    const uint64_t m = pair(zeros(mark.marks(p)), zeros(mark.marks(p + W)));
+    const uint64_t m = pair(mark.bits(p), mark.bits(p + W));
     if (m != 0) return first_bit(m);
-    return 2 * W + first_bit(pair(zeros(mark.marks(p + 2 * W)), zeros(mark.marks(p + 3 * W))));
+    return 2 * W + first_bit(pair(mark.bits(p + 2 * W), mark.bits(p + 3 * W)));
   }
-  for (size_t i = 0;; i += W) {
-    const Mask m = zeros(mark.marks(p + i));
-    if (m != 0 || i == 3 * W) return i + first_bit(m);
-  }
+  // The four masks at once, the first that is set chosen without a branch.
+  const Mask m0 = mark.bits(p), m1 = mark.bits(p + W), m2 = mark.bits(p + 2 * W);
+  Mask m = mark.bits(p + 3 * W);
+  size_t i = 3 * W;
+  if (m2 != 0) m = m2, i = 2 * W;
+  if (m1 != 0) m = m1, i = W;
+  if (m0 != 0) m = m0, i = 0;
+  return i + first_bit(m);
 }
 
-// The first vector of a scan: mark's zero bytes from start on, bit 0 for start. Read at start
+// The first vector of a scan: the bits of the bytes sought from start on, bit 0 for start. Read at start
 // unless that vector would reach into the next page; then the aligned one holding start.
 template <typename Mark>
 BN_FORM Mask first_marks(uintptr_t start, Mark mark) {
-  if (__builtin_expect(!crosses_page(start), 1)) return zeros(mark.marks(start));
-  return zeros(mark.marks(align_down(start))) >> (start & (W - 1));
+  if (__builtin_expect(!crosses_page(start), 1)) return mark.bits(start);
+  return mark.bits(align_down(start)) >> (start & (W - 1));
 }
 
-// The offset from start of the first byte that mark marks; one must come.
+// The offset from start of the first byte sought; one must come.
 template <typename Mark>
 BN_FORM size_t scan(uintptr_t start, Mark mark) {
   Mask m = first_marks(start, mark);
@@ -127,7 +134,7 @@ BN_FORM size_t scan(uintptr_t start, Mark mark) {
   uintptr_t p = align_down(start) + W;
 #pragma GCC unroll 4
   for (unsigned k = 0; k < kSingles; k++, p += W) {
-    m = zeros(mark.marks(p));
+    m = mark.bits(p);
     if (m != 0) return p - start + first_bit(m);
   }
   // The first block starts at or before p, among the bytes already examined.
@@ -136,7 +143,7 @@ BN_FORM size_t scan(uintptr_t start, Mark mark) {
   return p - start + locate4(p, mark);
 }
 
-// The same within the n bytes from start (n > 0): the offset, or n when none is marked.
+// The same within the n bytes from start (n > 0): the offset, or n when none is there.
 template <typename Mark>
 BN_FORM size_t scan_bounded(uintptr_t start, size_t n, Mark mark) {
   Mask m = first_marks(start, mark);
@@ -147,7 +154,7 @@ BN_FORM size_t scan_bounded(uintptr_t start, size_t n, Mark mark) {
   if (n - done > kSingles * W) {
 #pragma GCC unroll 4
     for (unsigned k = 0; k < kSingles; k++, p += W) {
-      m = zeros(mark.marks(p));
+      m = mark.bits(p);
       if (m != 0) return p - start + first_bit(m);
     }
     for (p &= ~(kBlock - 1); p - start < n; p += kBlock) {
@@ -158,8 +165,11 @@ BN_FORM size_t scan_bounded(uintptr_t start, size_t n, Mark mark) {
     }
     return n;
   }
-  for (; p - start < n; p += W) {
-    m = zeros(mark.marks(p));
+  // At most four vectors before n.
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
+    if (p - start >= n) break;
+    m = mark.bits(p);
     if (m != 0) return p - start + first_bit(m) < n ? p - start + first_bit(m) : n;
   }
   return n;
@@ -361,9 +371,8 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
 BN_FORM V held(const char* p) { return load_held(address(p)); }
 BN_FORM Mask stops(const char* a, const char* b) { return zeros(first_stop(held(a), load_v(b))); }
 
-// The strings compared from i on, where the bytes before i are equal and not the end; strcmp's
-// n unbounded. One body for both: a jump more for strcmp, half the code.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare_from(const char* a, const char* b, size_t n, size_t i) {
+// The strings compared from i on, where the bytes before i are equal and not the end.
+BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {
   while (i < n) {
     size_t ra = page_room(address(a + i)), rb = page_room(address(b + i));
     size_t room = ra < rb ? ra : rb;
@@ -399,9 +408,8 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare_f
   return 0;
 }
 
-// The first vectors here, one at a time while both pages have room for them; the rest in the
-// shared body, from a's next aligned address on (the bytes before it found equal), so that
-// a's loads there are aligned.
+// The first vectors one at a time while both pages have room for them; the rest from a's next
+// aligned address on (the bytes before it found equal), so that a's loads there are aligned.
 BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
   if (n == 0) return 0;
   const size_t ra = page_room(address(a)), rb = page_room(address(b));
@@ -446,21 +454,22 @@ BN_FORM Mask copy_first(char* dst, const char* src) {
 }
 
 // strcpy and stpcpy: the source read as strlen reads it, each vector stored whole until the
-// one holding the terminator. Answers the string's length. Past the first vector, one body
-// shared by both: the vector at p is the next to read (aligned), those before it stored.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_from(char* dst, const char* src, uintptr_t p) {
+// one holding the terminator. Answers the string's length. Past the first vector: the vector
+// at p is the next to read (aligned), those before it stored.
+BN_FORM size_t copy_from(char* dst, const char* src, uintptr_t p) {
   const uintptr_t start = address(src);
+  const uintptr_t to = address(dst) - start;  // from a source address to its destination
   Mask m;
 #pragma GCC unroll 4
   for (unsigned k = 0; k < kSingles; k++, p += W) {
     V v = load_held(p);
     m = zeros(v);
     if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
-    store_v(dst + (p - start), v);
+    store_v(reinterpret_cast<char*>(p + to), v);
   }
   for (p &= ~(kBlock - 1);; p += kBlock) {
     V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
-    char* out = dst + (p - start);
+    char* out = reinterpret_cast<char*>(p + to);
     if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) {
       // The whole vectors before the one holding the terminator, then the last W bytes.
       const size_t end = p - start + locate4(p, Terminator{}) + 1, at = p - start;
@@ -511,7 +520,7 @@ BN_FORM void zero_bytes(char* dst, size_t n) {
 // longer ones copy as strcpy does, a vector at a time while whole vectors fit below n, and
 // answer the bytes of the string copied. (The terminator may be stored with the string: the
 // zeros would put it there anyway.)
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_bounded(char* dst, const char* src, size_t n) {
+BN_FORM size_t copy_bounded(char* dst, const char* src, size_t n) {
   const uintptr_t start = address(src);
   Mask m = copy_first(dst, src);
   if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);  // n >= 2W: the terminator fits
