@@ -498,9 +498,10 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char* src) {
   return dst + copy_string(dst, src);
 }
-// strcat: strcpy at dst's terminator.
+// strcat: strcpy at dst's terminator, through the two forms (each call a few nanoseconds, the
+// copy's body a kilobyte).
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char* src) {
-  copy_string(dst + scan(address(dst), Terminator{}), src);
+  stpcpy_form(dst + strlen_form(dst), src);
   return dst;
 }
 
