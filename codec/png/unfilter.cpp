@@ -21,7 +21,7 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
 }
 
-Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice;
+Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice, gPaeth6Choice, gPaeth8Choice;
 
 // Average for 3- and 4-byte pixels, one pixel at a time with its bytes side by side in one
 // 32-bit word: the byte-wise sums and halvings below never carry from one byte into the next,
@@ -58,31 +58,32 @@ void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, 
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
 }
 
-// Sub for 3- and 4-byte pixels, a whole pixel a step in the byte lanes of a register: the left
-// pixel stays in the register, one lane-wise add from the next, instead of each byte waiting on
-// the one stored B bytes back. A 3-byte pixel is loaded and stored as 4 bytes: the fourth lane
-// carries the next pixel's first byte plus garbage, stored and then rewritten by the next step,
-// so every access stays inside the row.
+// Sub for 3-, 4- and 6-byte pixels, a whole pixel a step in the byte lanes of a register of W
+// bytes (4, or 8 for 6-byte pixels): the left pixel stays in the register, one lane-wise add from
+// the next, instead of each byte waiting on the one stored B bytes back. A pixel shorter than the
+// register is loaded and stored as W bytes: the lanes past it carry the next pixel's first bytes
+// plus garbage, stored and then rewritten by the next step, so every access stays inside the row.
 template <size_t B>
 BN_SERIAL_LOOP void sub_row_pixels(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
-  typedef uint8_t u8x4 __attribute__((vector_size(4)));
-  if (n < 4) {  // within the first pixel, which has no left neighbour
+  const size_t W = B <= 4 ? 4 : 8;
+  typedef uint8_t Lanes __attribute__((vector_size(W)));
+  if (n < W) {  // the first pixel (no left neighbour) and perhaps a byte or two of the next
 #pragma GCC unroll 1
-    for (size_t k = 0; k < n; k++) dst[k] = src[k];
+    for (size_t k = 0; k < n; k++) dst[k] = static_cast<uint8_t>(k < B ? src[k] : src[k] + dst[k - B]);
     return;
   }
-  u8x4 a;  // the first pixel, copied (and for B = 3 the next one's first byte, stored again)
-  __builtin_memcpy(&a, src, 4);
-  __builtin_memcpy(dst, &a, 4);
+  Lanes a;  // the first pixel, copied (and the next one's first bytes, stored again)
+  __builtin_memcpy(&a, src, W);
+  __builtin_memcpy(dst, &a, W);
   size_t i = B;
-  for (; i + 4 <= n; i += B) {
-    u8x4 s;
-    __builtin_memcpy(&s, src + i, 4);
+  for (; i + W <= n; i += B) {
+    Lanes s;
+    __builtin_memcpy(&s, src + i, W);
     a += s;
-    __builtin_memcpy(dst + i, &a, 4);
+    __builtin_memcpy(dst + i, &a, W);
   }
 #pragma GCC unroll 1
-  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);  // at most 3 bytes
+  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);  // less than a register
 }
 
 // Sub with the pixel size a run-time value: each byte waits on the one bpp bytes back, so the
@@ -94,14 +95,36 @@ void sub_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t 
     case 2: sub_row<2>(dst, src, n); return;
     case 3: sub_row_pixels<3>(dst, src, n); return;
     case 4: sub_row_pixels<4>(dst, src, n); return;
-    case 6: sub_row<6>(dst, src, n); return;
+    case 6: sub_row_pixels<6>(dst, src, n); return;
     default: sub_row<8>(dst, src, n); return;
   }
 }
 
-// Average and Paeth on pixels of 1, 2, 6 or 8 bytes (and the rows too short for the 3- and
-// 4-byte forms): a byte at a time, each waiting on the one bpp bytes back, with bpp a run-time
-// value, which costs them nothing.
+// Average for 1- and 2-byte pixels with a previous row (n >= B): each byte waits on the one B
+// bytes back, which stays in a register (one per byte of the pixel). Read back from the row
+// just stored, it would put a store-to-load forward into every step of the chain.
+template <size_t B>
+BN_SERIAL_LOOP void average_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                                      const uint8_t* __restrict prev, size_t n) {
+  unsigned a0 = static_cast<uint8_t>(src[0] + (prev[0] >> 1));
+  unsigned a1 = B == 2 ? static_cast<uint8_t>(src[1] + (prev[1] >> 1)) : 0;
+  dst[0] = static_cast<uint8_t>(a0);
+  if (B == 2) dst[1] = static_cast<uint8_t>(a1);
+  size_t i = B;
+  for (; i + B <= n; i += B) {
+    a0 = static_cast<uint8_t>(src[i] + ((a0 + prev[i]) >> 1));
+    dst[i] = static_cast<uint8_t>(a0);
+    if (B == 2) {
+      a1 = static_cast<uint8_t>(src[i + 1] + ((a1 + prev[i + 1]) >> 1));
+      dst[i + 1] = static_cast<uint8_t>(a1);
+    }
+  }
+  if (i < n) dst[i] = static_cast<uint8_t>(src[i] + ((a0 + prev[i]) >> 1));  // half a 2-byte pixel
+}
+
+// Average on pixels of 6 or 8 bytes, and both filters on rows too short for the other forms: a
+// byte at a time, each waiting on the one bpp bytes back, with bpp a run-time value, which costs
+// them nothing: the chains of a pixel's bytes overlap one another.
 void average_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
                      size_t bpp) {
   const size_t head = n < bpp ? n : bpp;
@@ -125,7 +148,11 @@ void paeth_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const
 }
 
 void average_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {
-  if (prev != nullptr && n >= 4 && bpp == 3) {
+  if (prev != nullptr && n >= 1 && bpp == 1) {
+    average_row_lanes<1>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 2 && bpp == 2) {
+    average_row_lanes<2>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 4 && bpp == 3) {
     average_row_packed<3>(dst, src, prev, n);
   } else if (prev != nullptr && n >= 4 && bpp == 4) {
     average_row_packed<4>(dst, src, prev, n);
@@ -140,10 +167,16 @@ void paeth_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, 
     sub_row_any(dst, src, n, bpp);
   } else if (bpp == 1) {
     paeth1_row(dst, src, prev, n);
+  } else if (bpp == 2 && n >= 2) {
+    paeth2_row(dst, src, prev, n);
   } else if (bpp == 3 && n >= 3) {
     choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
   } else if (bpp == 4 && n >= 4) {
     choose(gPaeth4Choice, kPaeth4Variants)(dst, src, prev, n);
+  } else if (bpp == 6 && n >= 6) {
+    choose(gPaeth6Choice, kPaeth6Variants)(dst, src, prev, n);
+  } else if (bpp == 8 && n >= 8) {
+    choose(gPaeth8Choice, kPaeth8Variants)(dst, src, prev, n);
   } else {
     paeth_row_any(dst, src, prev, n, bpp);
   }
