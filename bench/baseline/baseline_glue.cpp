@@ -14,7 +14,9 @@ size_t baseline_load_memory(const uint8_t* data, size_t size) {
 }
 
 bool baseline_inflate_bytes(const uint8_t* data, size_t size, uint64_t limit) {
-  bn::vector<uint8_t> out;
+  // Kept from call to call, as the benchmark keeps this revision's: a tiny stream's time is
+  // then the decoder's, not an allocation's.
+  static bn::vector<uint8_t> out;
   return bn::png::Inflater::inflate_bytes(data, size, out, limit);
 }
 

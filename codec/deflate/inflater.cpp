@@ -294,7 +294,8 @@ namespace {
 using namespace inflate;
 
 // Capacity to reserve before decoding deflate_size bytes: what the stream could produce, no
-// more than the limit; without a limit a first guess that grows.
+// more than the limit; without a limit a first guess that grows. Then room for one fast-loop
+// step past that, so that the fast loop decodes all of a short output too, and the slack.
 uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
   uint64_t most = deflate_max_output(deflate_size + 1);
   uint64_t cap = limit;
@@ -302,7 +303,8 @@ uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
     cap = deflate_size > (~static_cast<uint64_t>(0) - 1024) / 4 ? ~static_cast<uint64_t>(0) : deflate_size * 4 + 1024;
   }
   if (cap > most) cap = most;
-  return cap > ~static_cast<uint64_t>(0) - kSlack ? ~static_cast<uint64_t>(0) : cap + kSlack;
+  const uint64_t extra = kMostStepOutput + kSlack;
+  return cap > ~static_cast<uint64_t>(0) - extra ? ~static_cast<uint64_t>(0) : cap + extra;
 }
 
 // A growing output for a whole stream, appended to vec.
