@@ -308,7 +308,7 @@ uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
 }
 
 // A growing output for a whole stream, appended to vec.
-bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t capacity) {
+__attribute__((always_inline)) inline bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t capacity) {
   if (capacity > vec.capacity() && (capacity > static_cast<size_t>(-1) || !vec.try_reserve(static_cast<size_t>(capacity))))
     return BN_REFUSED_ALLOCATION(capacity);
   o.vec = &vec;
@@ -324,7 +324,9 @@ bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t c
 void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
 
 // Header, blocks and the deflate data's end: deflate_end receives the offset of the trailer.
-bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
+// Inlined into each entry point, as are the two helpers below: for a tiny stream the calls'
+// own cost is a fair part of the whole.
+__attribute__((always_inline)) inline bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
   out.clear();
   if (len < 6) return BN_REFUSED(kTruncatedReason, kNoOffset);  // header and trailer
   if (!header_ok(src)) return false;
@@ -341,7 +343,7 @@ bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, u
   return true;
 }
 
-bool inflate_exact(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit) {
+__attribute__((always_inline)) inline bool inflate_exact(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit) {
   uint64_t end = 0;
   if (!inflate_whole(src, len, out, limit, end)) return false;
   if (end != len - 4) return BN_REFUSED(kDataAfterReason, kNoOffset);  // nothing before the trailer
