@@ -164,12 +164,17 @@ BN_INLINE void paeth_bounds16(const uint8_t* prev, PaethBounds16& q) {
 }
 
 // One byte of the chain: its left byte a and the bounds of byte k give the reconstructed byte.
+// The two selections are conditional moves, written out: the compiler branches on such
+// conditions (data-dependent, so the branch would mispredict about every other byte), and the
+// mask form of paeth_predictor_bounds has a longer chain (a cmov is one step from a).
 BN_INLINE int paeth_bounded(int a, const PaethBounds16& q, size_t k, uint8_t s) {
-  // Masks, not conditions: the compiler would branch on them.
-  const int to_hi = (q.half[k] - a) >> 31;
-  const int other = q.near_lo[k] ^ ((q.near_lo[k] ^ q.near_hi[k]) & to_hi);
-  const int inside = -static_cast<int>(static_cast<unsigned>(a - q.lo1[k]) < q.gap[k]);
-  return static_cast<uint8_t>(s + (a ^ ((a ^ other) & inside)));
+  int other = q.near_lo[k];
+  const int half = q.half[k], hi = q.near_hi[k];
+  __asm__("cmpl %[h], %[a]\n\tcmovg %[hi], %[o]" : [o] "+r"(other) : [a] "r"(a), [h] "r"(half), [hi] "r"(hi) : "cc");
+  const unsigned t = static_cast<unsigned>(a - q.lo1[k]), gap = q.gap[k];
+  int p = a;
+  __asm__("cmpl %[g], %[t]\n\tcmovb %[o], %[p]" : [p] "+r"(p) : [t] "r"(t), [g] "r"(gap), [o] "r"(other) : "cc");
+  return static_cast<uint8_t>(s + p);
 }
 
 // Paeth on 1- and 2-byte pixels with a previous row (n >= B): one chain a byte of the pixel,
