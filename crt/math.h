@@ -60,6 +60,35 @@ double bn_tanh(double x);
 double bn_hypot(double x, double y);
 double bn_cbrt(double x);
 
+double bn_expm1(double x);
+double bn_log1p(double x);
+double bn_acosh(double x);
+double bn_asinh(double x);
+double bn_atanh(double x);
+double bn_erf(double x);
+double bn_erfc(double x);
+double bn_lgamma(double x);  // sets bn_signgam to the sign of the gamma function
+double bn_tgamma(double x);
+double bn_fma(double x, double y, double z);  // x y + z rounded once
+double bn_fdim(double x, double y);
+double bn_remainder(double x, double y);
+double bn_remquo(double x, double y, int* quotient);  // the quotient mod 8 (8 after rounding up), signed
+double bn_nextafter(double x, double y);
+double bn_nexttoward(double x, long double y);
+long bn_lrint(double x);  // LONG_MIN beyond long's range, as the processor's conversion
+long long bn_llrint(double x);
+long bn_lround(double x);
+long long bn_llround(double x);
+double bn_logb(double x);
+int bn_ilogb(double x);  // BN_FP_ILOGB0 for 0, BN_FP_ILOGBNAN for a NaN, INT_MAX for infinities
+double bn_scalbln(double x, long n);
+double bn_nan(const char* tag);
+
+// The sign of the gamma function at lgamma's last argument; `signgam` in the freestanding build.
+extern int bn_signgam;
+#define BN_FP_ILOGB0 (-2147483647 - 1)
+#define BN_FP_ILOGBNAN (-2147483647 - 1)
+
 float bn_fabsf(float x);
 float bn_copysignf(float x, float y);
 float bn_floorf(float x);
@@ -95,6 +124,30 @@ float bn_coshf(float x);
 float bn_tanhf(float x);
 float bn_hypotf(float x, float y);
 float bn_cbrtf(float x);
+
+float bn_expm1f(float x);
+float bn_log1pf(float x);
+float bn_acoshf(float x);
+float bn_asinhf(float x);
+float bn_atanhf(float x);
+float bn_erff(float x);
+float bn_erfcf(float x);
+float bn_lgammaf(float x);
+float bn_tgammaf(float x);
+float bn_fmaf(float x, float y, float z);
+float bn_fdimf(float x, float y);
+float bn_remainderf(float x, float y);
+float bn_remquof(float x, float y, int* quotient);
+float bn_nextafterf(float x, float y);
+float bn_nexttowardf(float x, long double y);
+long bn_lrintf(float x);
+long long bn_llrintf(float x);
+long bn_lroundf(float x);
+long long bn_llroundf(float x);
+float bn_logbf(float x);
+int bn_ilogbf(float x);
+float bn_scalblnf(float x, long n);
+float bn_nanf(const char* tag);
 
 #ifdef __cplusplus
 }

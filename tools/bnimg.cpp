@@ -21,6 +21,7 @@ const char kUsage[] =
     "  bnimg info [-v] FILE...            format and size of each file; with -v (--verbose)\n"
     "                                     also its structure: chunks, headers, frames, layers\n"
     "  bnimg convert [--format F] IN OUT  decode IN, write OUT as png, bmp, tga, xcf or pam\n"
+    "                                      (IN may also be a binary PPM, FILE.ppm)\n"
     "                                     (from OUT's extension unless --format is given)\n"
     "  bnimg view [--width N] FILE        24-bit colour preview, at most N columns wide\n"
     "  --memory BYTES   allocation budget of the simulated host, with K, M or G\n"
@@ -141,10 +142,18 @@ int cmd_convert(const std::vector<std::string>& args) {
     }
   }
   bn::png::Image image;
-  bnimg::LoadResult r = bnimg::load_image(in, image);
-  if (!r.ok) {
-    file_error(in, r.error);
-    return kExitFile;
+  if (bnimg::is_ppm_name(in)) {
+    const std::string why = bnimg::read_ppm(in, image);
+    if (!why.empty()) {
+      file_error(in, why);
+      return kExitFile;
+    }
+  } else {
+    bnimg::LoadResult r = bnimg::load_image(in, image);
+    if (!r.ok) {
+      file_error(in, r.error);
+      return kExitFile;
+    }
   }
   std::string error = bnimg::save_image(out, format, image);
   if (!error.empty()) {

@@ -37,6 +37,11 @@ std::string describe_structure(const std::string& format, const std::vector<uint
 // empty string on success, else a one-line reason.
 std::string save_image(const std::string& path, const std::string& format, const bn::png::Image& image);
 
+// A binary PPM (P6, 8-bit) by its name, and read into image (opaque): an empty string, or a
+// one-line reason.
+bool is_ppm_name(const std::string& path);
+std::string read_ppm(const std::string& path, bn::png::Image& image);
+
 // Prints a 24-bit colour preview, two pixel rows per text line, at most columns wide.
 void print_preview(const bn::png::Image& image, int columns);
 

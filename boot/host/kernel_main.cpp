@@ -1,12 +1,16 @@
 // From the loader's hand-over to the session and back out: the serial ports and the trap
-// table first (so anything that goes wrong later is seen), then the memory plan, the store
+// table first (so anything that goes wrong later is seen), the console's input interrupts
+// (so nothing typed from then on is lost), then the memory plan, the store
 // loaded from the boot module, the service table and the memory map, then the session.
 #include <stdint.h>
 
+#include "boot/host/console_input.h"
 #include "boot/host/machine.h"
 #include "boot/host/memory_plan.h"
 #include "boot/host/multiboot.h"
+#include "boot/host/screen.h"
 #include "boot/host/services.h"
+#include "boot/kernel/libc.h"
 #include "boot/kernel/power.h"
 #include "boot/kernel/serial.h"
 #include "boot/kernel/traps.h"
@@ -27,7 +31,7 @@ Store gStore;
 [[noreturn]] void boot_failed(const char* reason) {
   serial_write_text(kCom1, "boot failed: ");
   serial_write_text(kCom1, reason);
-  serial_write_text(kCom1, "\r\n");
+  serial_write_line_end(kCom1);
   machine_exit(kStatusBootFailed);
 }
 
@@ -45,12 +49,19 @@ void set_up(uint32_t magic, uint32_t info) {
   const uint64_t store_size = gOptions.size("store", 0, &sizes_ok);
   const uint64_t heap_size = gOptions.size("heap", 0, &sizes_ok);
   if (!sizes_ok) boot_failed("store= and heap= take sizes such as 512K, 64M or 1G");
+  const char* console = gOptions.get("console");
+  serial_use_lf_line_ends(console != nullptr && strcmp(console, "lf") == 0);
   if (!plan_memory(gBootInfo, store_size, heap_size, &gPlan, &reason)) boot_failed(reason);
   if (!gHeap.init(gPlan.heap) || !gStoreMemory.init(gPlan.store)) boot_failed("the memory is in too many pieces");
   gStore.init(&gStoreMemory);
   if (!gStore.load_archive(gBootInfo.archive, &reason)) boot_failed(reason);
   write_memory_map(gPlan);
   install_service_table();
+  if (!screen_start(gOptions, &reason)) {
+    serial_write_text(kCom1, "screen: ");
+    serial_write_text(kCom1, reason);
+    serial_write_text(kCom1, "\r\n");
+  }
 }
 
 }  // namespace
@@ -58,19 +69,21 @@ void set_up(uint32_t magic, uint32_t info) {
 Store& host_store() { return gStore; }
 Allocator& host_heap() { return gHeap; }
 const Options& host_options() { return gOptions; }
+const ByteView& host_arguments() { return gBootInfo.arguments; }
 
 void host_shutdown(int status) {
   gStore.write_back(com2_sink);
+  screen_hand_over(gOptions);
   const bool own = status >= 0 && status < kStatusFirstMachine;
   machine_exit(static_cast<uint8_t>(own ? status : kStatusError));
 }
 
 void host_fatal(const char* message, uint64_t value) {
-  serial_write_text(kCom1, "\r\n");
+  serial_write_line_end(kCom1);
   serial_write_text(kCom1, message);
   serial_write_text(kCom1, " ");
   serial_write_hex(kCom1, value);
-  serial_write_text(kCom1, "\r\n");
+  serial_write_line_end(kCom1);
   machine_exit(kStatusFault);
 }
 
@@ -78,9 +91,10 @@ void host_fatal(const char* message, uint64_t value) {
 
 extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
   using namespace boot;
-  serial_init(kCom1);
+  serial_init_console(kCom1);
   serial_init(kCom2);
   traps_install();
+  console_input_start();
   run_constructors();
   set_up(magic, info);
   host_shutdown(boot_session());

@@ -84,6 +84,7 @@ bool read_modules(const ByteView& info, BootInfo* out) {
     if (bytes.data == nullptr && end > start) return false;
     if (!keep(out, start, end - start)) return false;
     if (i == 0) out->archive = bytes;
+    if (i == 1) out->arguments = bytes;
   }
   return true;
 }

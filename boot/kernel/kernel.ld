@@ -16,6 +16,19 @@ SECTIONS {
     *(.text .text.*)
   } :image
   .rodata : { *(.rodata .rodata.*) } :image
+  /* Frame descriptions and their search table (--eh-frame-hdr), for kernels whose C++ throws:
+     the library's unwinder finds them by these symbols. */
+  .eh_frame_hdr : {
+    __eh_frame_hdr_start = .;
+    *(.eh_frame_hdr)
+    __eh_frame_hdr_end = .;
+  } :image
+  .eh_frame : {
+    __eh_frame_start = .;
+    KEEP(*(.eh_frame))
+    __eh_frame_end = .;
+  } :image
+  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) } :image
   .init_array : {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
@@ -32,7 +45,7 @@ SECTIONS {
   __bss_end = .;
   __kernel_end = .;
 
-  /DISCARD/ : { *(.eh_frame) *(.note.GNU-stack) *(.comment) *(.note.*) }
+  /DISCARD/ : { *(.note.GNU-stack) *(.comment) *(.note.*) }
 }
 
 /* The stack and its guard page must lie in the 4 KiB-page part of the identity map

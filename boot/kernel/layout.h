@@ -15,3 +15,6 @@
 // TSS's first interrupt stack), so that a stack overflow can still be reported.
 #define BOOT_STACK_SIZE (1024 * 1024)
 #define BOOT_TRAP_STACK_SIZE (16 * 1024)
+// The hardware interrupts' stack: the vector state (up to about 2.7 KiB with AVX-512) and the
+// handlers' frames.
+#define BOOT_IRQ_STACK_SIZE (16 * 1024)

@@ -26,6 +26,7 @@ char* strcpy(char* dst, const char* src);
 void* malloc(size_t size);
 void free(void* p);
 void abort(void) __attribute__((noreturn));
+void exit(int status) __attribute__((noreturn));
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,7 @@
 
 #include "boot/host/formats.h"
 #include "boot/host/machine.h"
+#include "boot/lua/image_lib.h"
 #include "boot/kernel/libc.h"
 #include "codec/image.h"
 #include "lua.hpp"
@@ -187,6 +188,14 @@ const luaL_Reg kFunctions[] = {{"info", info}, {"convert", convert}, {"load", lo
                                {"save", save}, {"list", list}, {nullptr, nullptr}};
 
 }  // namespace
+
+const bn::png::Image& lua_check_image(lua_State* L, int index) { return check_image(L, index)->image; }
+
+const bn::png::Image& lua_image_or_file(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TSTRING) return load_or_raise(L, lua_tostring(L, index))->image;
+  return check_image(L, index)->image;
+}
+
 }  // namespace boot
 
 extern "C" int luaopen_image(lua_State* L) {

@@ -27,6 +27,9 @@ import tempfile
 import time
 import zlib
 
+import cxx_tests
+import screen_tests
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
 FORMATS = ["png", "bmp", "tga", "xcf"]
@@ -419,7 +422,9 @@ def test_console(machine, tmp, results):
     results.check("console: the banner, then index.lua, then the prompt", banner is not None and banner.endswith(
         "BrennicLua Desktop For BrennicBoot\ntype Lua code at the BrennicBoot prompt and press Enter\n"
         "type exit or press Esc on an empty prompt to leave\nautoruns index.lua if it is present\n"
-        'use dofile("name.lua") to run files from disk\n\nindex.lua ran\n> '), repr(banner))
+        'use dofile("name.lua") to run files from disk\n\n'
+        "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-] x leaves QEMU\n\n"
+        "index.lua ran\n> "), repr(banner))
     cases = [
         ("an expression's value is printed", "1 + 1", "2\n"),
         ("several values", 'return 1, "two", nil', "1\ttwo\tnil\n"),
@@ -427,7 +432,7 @@ def test_console(machine, tmp, results):
         ("dofile over the store", 'dofile("hello.lua")', "hello from a file\n"),
         ("help()", "help()", "Embedded Version:: BrennicLua 0.2\n\n"),
         ("backspace takes characters back", "prinx\x08t('edi\x7fited')", "edited\n"),
-        ("a cursor key's sequence is swallowed", "\x1b[Aprint('still here')", "still here\n"),
+        ("a function key's sequence is swallowed", "\x1b[15~print('still here')", "still here\n"),
         ("a Lua error: its message, the prompt again", 'error("boom")', "boom"),
         ("a runtime error", "print(nil .. 1)", "attempt to concatenate a nil value"),
         ("a syntax error", "x = = 1", "unexpected symbol near '='"),
@@ -541,7 +546,11 @@ def main():
         ("store_full", lambda tmp: test_store_full(machine, tmp, results)),
         ("memory_exhausted", lambda tmp: test_memory_exhausted(machine, tmp, results)),
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
+        ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
     ]
+    tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
+    import console_tests  # beside this file; it uses this module's helpers
+    lua_tests += [(name, lambda tmp, test=test: test(machine, tmp, results)) for name, test in console_tests.TESTS]
     if (machine.kernels / "bnboot.elf").is_file():
         tests += lua_tests
     else:

@@ -1,7 +1,8 @@
 // The boot host's own parts, built for this machine under AddressSanitizer and
 // UndefinedBehaviorSanitizer: address sets against a page bitmap, the allocator under random
 // allocate/release/reallocate with every block's bytes checked, the cpio reader on every
-// truncation of an archive, the store, and the command line's sizes.
+// truncation of an archive, the store, the command line's sizes, and the console's line
+// editor (line_editor_test.cpp).
 // Prints one line a check and "N passed, N failed"; exit status 1 on any failure.
 #include <sys/mman.h>
 
@@ -289,12 +290,15 @@ void test_options() {
 
 }  // namespace
 
+void test_line_editor(void (*check)(const std::string&, bool));
+
 int main() {
   test_ranges();
   test_allocator();
   test_cpio();
   test_store();
   test_options();
+  test_line_editor(check);
   std::printf("host side: %d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;
 }

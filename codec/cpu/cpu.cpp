@@ -10,6 +10,7 @@ namespace {
 // CPUID bits read by the probe.
 const uint32_t kLeaf1Pclmul = 1u << 1;
 const uint32_t kLeaf1Ssse3 = 1u << 9;
+const uint32_t kLeaf1Fma = 1u << 12;
 const uint32_t kLeaf1Sse41 = 1u << 19;
 const uint32_t kLeaf1Osxsave = 1u << 27;
 const uint32_t kLeaf1Avx = 1u << 28;
@@ -64,6 +65,7 @@ uint32_t cpu_features_from(const CpuidWords& w) {
   if (w.leaf1_ecx & kLeaf1Sse41) f |= kCpuSse41;
   if (w.leaf1_ecx & kLeaf1Pclmul) f |= kCpuPclmul;
   const bool avx_state = (w.leaf1_ecx & kLeaf1Osxsave) != 0 && (w.xcr0 & kXcr0SseAvx) == kXcr0SseAvx;
+  if (avx_state && (w.leaf1_ecx & kLeaf1Avx) != 0 && (w.leaf1_ecx & kLeaf1Fma) != 0) f |= kCpuFma;
   if (avx_state && (w.leaf1_ecx & kLeaf1Avx) != 0 && w.max_leaf >= 7) {
     if (w.leaf7_ebx & kLeaf7Avx2) f |= kCpuAvx2;
     // The 256-bit carry-less multiply is used only beside AVX2 (its loads and folds).

@@ -37,6 +37,29 @@ double cosh(double x) { return bn_cosh(x); }
 double tanh(double x) { return bn_tanh(x); }
 double hypot(double x, double y) { return bn_hypot(x, y); }
 double cbrt(double x) { return bn_cbrt(x); }
+double expm1(double x) { return bn_expm1(x); }
+double log1p(double x) { return bn_log1p(x); }
+double acosh(double x) { return bn_acosh(x); }
+double asinh(double x) { return bn_asinh(x); }
+double atanh(double x) { return bn_atanh(x); }
+double erf(double x) { return bn_erf(x); }
+double erfc(double x) { return bn_erfc(x); }
+double lgamma(double x) { return bn_lgamma(x); }
+double tgamma(double x) { return bn_tgamma(x); }
+double fma(double x, double y, double z) { return bn_fma(x, y, z); }
+double fdim(double x, double y) { return bn_fdim(x, y); }
+double remainder(double x, double y) { return bn_remainder(x, y); }
+double remquo(double x, double y, int* quotient) { return bn_remquo(x, y, quotient); }
+double nextafter(double x, double y) { return bn_nextafter(x, y); }
+double nexttoward(double x, long double y) { return bn_nexttoward(x, y); }
+long lrint(double x) { return bn_lrint(x); }
+long long llrint(double x) { return bn_llrint(x); }
+long lround(double x) { return bn_lround(x); }
+long long llround(double x) { return bn_llround(x); }
+double logb(double x) { return bn_logb(x); }
+int ilogb(double x) { return bn_ilogb(x); }
+double scalbln(double x, long n) { return bn_scalbln(x, n); }
+double nan(const char* tag) { return bn_nan(tag); }
 
 float fabsf(float x) { return bn_fabsf(x); }
 float copysignf(float x, float y) { return bn_copysignf(x, y); }
@@ -72,5 +95,28 @@ float coshf(float x) { return bn_coshf(x); }
 float tanhf(float x) { return bn_tanhf(x); }
 float hypotf(float x, float y) { return bn_hypotf(x, y); }
 float cbrtf(float x) { return bn_cbrtf(x); }
+float expm1f(float x) { return bn_expm1f(x); }
+float log1pf(float x) { return bn_log1pf(x); }
+float acoshf(float x) { return bn_acoshf(x); }
+float asinhf(float x) { return bn_asinhf(x); }
+float atanhf(float x) { return bn_atanhf(x); }
+float erff(float x) { return bn_erff(x); }
+float erfcf(float x) { return bn_erfcf(x); }
+float lgammaf(float x) { return bn_lgammaf(x); }
+float tgammaf(float x) { return bn_tgammaf(x); }
+float fmaf(float x, float y, float z) { return bn_fmaf(x, y, z); }
+float fdimf(float x, float y) { return bn_fdimf(x, y); }
+float remainderf(float x, float y) { return bn_remainderf(x, y); }
+float remquof(float x, float y, int* quotient) { return bn_remquof(x, y, quotient); }
+float nextafterf(float x, float y) { return bn_nextafterf(x, y); }
+float nexttowardf(float x, long double y) { return bn_nexttowardf(x, y); }
+long lrintf(float x) { return bn_lrintf(x); }
+long long llrintf(float x) { return bn_llrintf(x); }
+long lroundf(float x) { return bn_lroundf(x); }
+long long llroundf(float x) { return bn_llroundf(x); }
+float logbf(float x) { return bn_logbf(x); }
+int ilogbf(float x) { return bn_ilogbf(x); }
+float scalblnf(float x, long n) { return bn_scalblnf(x, n); }
+float nanf(const char* tag) { return bn_nanf(tag); }
 
 }  // extern "C"

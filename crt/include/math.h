@@ -36,6 +36,16 @@ typedef double double_t;
 #define MATH_ERREXCEPT 2
 #define math_errhandling MATH_ERRNO
 
+/* ilogb's results for 0 and NaN; fma is as fast as a multiplication and an addition (one
+   instruction where the processor has it). */
+#define FP_ILOGB0 (-2147483647 - 1)
+#define FP_ILOGBNAN (-2147483647 - 1)
+#define FP_FAST_FMA 1
+#define FP_FAST_FMAF 1
+
+/* lgamma's sign of the gamma function is the library's bn_signgam. */
+#define signgam bn_signgam
+
 __BN_BEGIN_DECLS
 double fabs(double x);
 float fabsf(float x);
@@ -105,6 +115,53 @@ double ldexp(double x, int exponent);
 float ldexpf(float x, int exponent);
 double scalbn(double x, int exponent);
 float scalbnf(float x, int exponent);
+double expm1(double x);
+float expm1f(float x);
+double log1p(double x);
+float log1pf(float x);
+double acosh(double x);
+float acoshf(float x);
+double asinh(double x);
+float asinhf(float x);
+double atanh(double x);
+float atanhf(float x);
+double erf(double x);
+float erff(float x);
+double erfc(double x);
+float erfcf(float x);
+double lgamma(double x);
+float lgammaf(float x);
+double tgamma(double x);
+float tgammaf(float x);
+double fma(double x, double y, double z);
+float fmaf(float x, float y, float z);
+double fdim(double x, double y);
+float fdimf(float x, float y);
+double remainder(double x, double y);
+float remainderf(float x, float y);
+double remquo(double x, double y, int* quotient);
+float remquof(float x, float y, int* quotient);
+double nextafter(double x, double y);
+float nextafterf(float x, float y);
+double nexttoward(double x, long double y);
+float nexttowardf(float x, long double y);
+long lrint(double x);
+long lrintf(float x);
+long long llrint(double x);
+long long llrintf(float x);
+long lround(double x);
+long lroundf(float x);
+long long llround(double x);
+long long llroundf(float x);
+double logb(double x);
+float logbf(float x);
+int ilogb(double x);
+int ilogbf(float x);
+double scalbln(double x, long n);
+float scalblnf(float x, long n);
+double nan(const char* tag);
+float nanf(const char* tag);
+extern int bn_signgam;
 __BN_END_DECLS
 
 #endif

@@ -1,9 +1,11 @@
 #include "crt/math.h"
-#include "crt/math/kernels.h"
+#include "crt/math/exp_fast.h"
 
 using namespace bn::math;
 
-double bn_exp(double x) {
+namespace bn::math {
+
+double exp_accurate(double x) {
   // From 746 on the result is surely an infinity or zero; the core rounds the rest, the
   // edges of overflow and underflow (709.78 and -745.13) included.
   double special;
@@ -11,3 +13,31 @@ double bn_exp(double x) {
   ScaledDd p = exp_dd(x, 0);
   return scale_round(p.v, p.e);
 }
+
+}  // namespace bn::math
+
+namespace {
+
+template <typename Ops>
+BN_MATH_INLINE double exp_form(double x) {
+  double ax = abs_of(x);
+  if (ax < kExpFastLimit && ax > 0x1p-54) {
+    double r, rl;
+    int64_t k = exp_reduce<Ops>(x, &r, &rl);
+    ExpFast f = exp_fast_reduced<Ops>(k, r, rl);
+    double y;
+    if (rounding_decided(f.hi, f.lo, kExpFastError, &y)) return y * pow2(f.e);
+  }
+  return exp_accurate(x);
+}
+
+double exp_plain(double x) { return exp_form<PlainOps>(x); }
+BN_FMA_FORM double exp_fma(double x) { return exp_form<FmaOps>(x); }
+
+bn::png::Choice<UnaryForm> gExpChoice;
+
+}  // namespace
+
+const Variant<UnaryForm> bn::math::kExpForms[2] = {{"fma", bn::png::kCpuFma, exp_fma}, {"plain", 0, exp_plain}};
+
+double bn_exp(double x) { return bn::png::choose(gExpChoice, kExpForms)(x); }

@@ -14,11 +14,13 @@ bool either_signaling(double x, double y) {
 
 }  // namespace
 
-// Equal arguments (zeros of either sign) give y.
+// Zeros are ordered, -0 below +0, as Annex F recommends: equal arguments differ only in the
+// sign of a zero, and the sign bits decide (either set for fmin, both for fmax).
 double bn_fmin(double x, double y) {
   if (either_signaling(x, y)) return x + y;
   if (is_nan(x)) return is_nan(y) ? x + y : y;
   if (is_nan(y)) return x;
+  if (x == y) return from_bits(bits_of(x) | bits_of(y));
   return x < y ? x : y;
 }
 
@@ -26,5 +28,6 @@ double bn_fmax(double x, double y) {
   if (either_signaling(x, y)) return x + y;
   if (is_nan(x)) return is_nan(y) ? x + y : y;
   if (is_nan(y)) return x;
+  if (x == y) return from_bits(bits_of(x) & bits_of(y));
   return x > y ? x : y;
 }

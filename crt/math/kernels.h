@@ -63,6 +63,9 @@ struct LogDd {
 };
 LogDd log_parts(double x);
 Dd log_dd(double x);  // log(x), the two parts summed
+// log(w.hi + w.lo) for w.hi > 0 normal, |w.lo| <= ulp(w.hi): log(w.hi) + w.lo/w.hi, the next
+// term below 2^-106 of it.
+inline Dd log_of_dd(Dd w) { return dd_add_d(log_dd(w.hi), w.lo / w.hi); }
 // The arguments every logarithm answers alike: NaN, the pole at either zero, negatives (a
 // domain error) and +inf. True when x is one, with the result in *result.
 inline bool log_special_case(double x, double* result) {

@@ -1,8 +1,10 @@
-// pow(x, y) = exp(y log|x|), with log|x| and the product in double-double so that the
-// exponential's argument is right to 2^-68 of itself: within 1 ulp up to the edges of
-// overflow and through the subnormal range.
+// pow(x, y) = exp(y log|x|). The accurate path takes log|x| and the product in double-double
+// so that the exponential's argument is right to 2^-68 of itself: within 1 ulp up to the edges
+// of overflow and through the subnormal range. The fast forms take log|x| from log_fast (2^-66
+// of itself), y log|x| in two parts, and the exponential of those.
 #include "crt/math.h"
-#include "crt/math/kernels.h"
+#include "crt/math/exp_fast.h"
+#include "crt/math/log_fast.h"
 
 using namespace bn::math;
 
@@ -22,9 +24,17 @@ IntegerKind integer_kind(double y) {
   return (b >> fraction_bits) & 1 ? kOdd : kEven;
 }
 
+// The fast forms take |y| below this: beyond it y log|x| is large or x near 1, and rare.
+constexpr double kPowFastYLimit = 0x1p60;
+// The error of the exponential's argument t = y log|x| is below |t| 2^-66 (log_fast's) and
+// 2^-69 |t| more from the product: on a result in [0.99, 2.01), |t| 2^-64.9 at most.
+constexpr double kPowArgumentError = 0x1p-64;
+
 }  // namespace
 
-double bn_pow(double x, double y) {
+namespace bn::math {
+
+double pow_accurate(double x, double y) {
   if (y == 0 || x == 1) return 1.0;  // even when the other is a NaN
   if (is_nan(x) || is_nan(y)) return x + y;
   double ax = abs_of(x);
@@ -49,3 +59,48 @@ double bn_pow(double x, double y) {
   double r = scale_round(p.v, p.e);
   return negative ? -r : r;
 }
+
+}  // namespace bn::math
+
+namespace {
+
+template <typename Ops>
+BN_MATH_INLINE double pow_form(double x, double y) {
+  uint64_t ix = bits_of(x) & ~kSignBit;
+  if (is_positive_normal(ix) && abs_of(y) < kPowFastYLimit && y != 0) {
+    bool negative = false;
+    if (sign_bit(x)) {
+      IntegerKind kind = integer_kind(y);
+      if (kind == kNotInteger) return pow_accurate(x, y);
+      negative = kind == kOdd;
+    }
+    Dd l = log_fast<Ops>(ix);
+    Dd t = Ops::mul_exact(y, l.hi);
+    if (abs_of(t.hi) < kExpFastLimit) {
+      double tl = Ops::mul_add(y, l.lo, t.lo);
+      double kd = round_to_integer(t.hi * k128OverLn2);
+      double r1 = t.hi - kd * kLn2Over128Hi;  // exact, as in exp_reduce
+      double p = kd * kLn2Over128Lo;
+      double r0 = r1 - p;
+      Dd r = two_sum(r0, ((r1 - r0) - p) + tl);
+      ExpFast e = exp_fast_reduced<Ops>(static_cast<int64_t>(kd), r.hi, r.lo);
+      double z;
+      if (rounding_decided(e.hi, e.lo, Ops::mul_add(abs_of(t.hi), kPowArgumentError, kExpFastError), &z)) {
+        z *= pow2(e.e);
+        return negative ? -z : z;
+      }
+    }
+  }
+  return pow_accurate(x, y);
+}
+
+double pow_plain(double x, double y) { return pow_form<PlainOps>(x, y); }
+BN_FMA_FORM double pow_fma(double x, double y) { return pow_form<FmaOps>(x, y); }
+
+bn::png::Choice<BinaryForm> gPowChoice;
+
+}  // namespace
+
+const Variant<BinaryForm> bn::math::kPowForms[2] = {{"fma", bn::png::kCpuFma, pow_fma}, {"plain", 0, pow_plain}};
+
+double bn_pow(double x, double y) { return bn::png::choose(gPowChoice, kPowForms)(x, y); }

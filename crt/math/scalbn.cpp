@@ -14,3 +14,10 @@ double bn_scalbn(double x, int n) {
 }
 
 double bn_ldexp(double x, int n) { return bn_scalbn(x, n); }
+
+double bn_scalbln(double x, long n) {
+  // beyond 2200 either way the result is the same; the clamp fits it in an int
+  if (n > 2200) n = 2200;
+  if (n < -2200) n = -2200;
+  return bn_scalbn(x, static_cast<int>(n));
+}

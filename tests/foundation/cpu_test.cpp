@@ -10,12 +10,12 @@ namespace {
 using namespace bn::png;
 
 const uint32_t kSsse3Bit = 1u << 9, kSse41Bit = 1u << 19, kPclmulBit = 1u << 1, kOsxsave = 1u << 27,
-               kAvxBit = 1u << 28;
+               kAvxBit = 1u << 28, kFmaBit = 1u << 12;
 const uint32_t kAvx2Bit = 1u << 5, kVpclmulBit = 1u << 10;
 const uint64_t kXmmYmm = 6;
 
 TEST(CpuFeatures, ReadFromCpuidWords) {
-  const uint32_t all1 = kSsse3Bit | kSse41Bit | kPclmulBit | kOsxsave | kAvxBit;
+  const uint32_t all1 = kSsse3Bit | kSse41Bit | kPclmulBit | kOsxsave | kAvxBit | kFmaBit;
   struct Case {
     const char* name;
     CpuidWords words;
@@ -29,11 +29,14 @@ TEST(CpuFeatures, ReadFromCpuidWords) {
       {"AVX2 without OSXSAVE", {0xD, all1 & ~kOsxsave, kAvx2Bit, kVpclmulBit, 0},
        kCpuSsse3 | kCpuSse41 | kCpuPclmul},
       {"AVX state not enabled in XCR0", {0xD, all1, kAvx2Bit, kVpclmulBit, 2}, kCpuSsse3 | kCpuSse41 | kCpuPclmul},
-      {"leaf 7 out of range", {6, all1, kAvx2Bit, kVpclmulBit, kXmmYmm}, kCpuSsse3 | kCpuSse41 | kCpuPclmul},
-      {"AVX2 without AVX", {0xD, all1 & ~kAvxBit, kAvx2Bit, 0, kXmmYmm}, kCpuSsse3 | kCpuSse41 | kCpuPclmul},
-      {"VPCLMULQDQ without AVX2", {0xD, all1, 0, kVpclmulBit, kXmmYmm}, kCpuSsse3 | kCpuSse41 | kCpuPclmul},
+      {"leaf 7 out of range", {6, all1, kAvx2Bit, kVpclmulBit, kXmmYmm},
+       kCpuSsse3 | kCpuSse41 | kCpuPclmul | kCpuFma},
+      {"AVX2 and FMA without AVX", {0xD, all1 & ~kAvxBit, kAvx2Bit, 0, kXmmYmm}, kCpuSsse3 | kCpuSse41 | kCpuPclmul},
+      {"VPCLMULQDQ without AVX2", {0xD, all1, 0, kVpclmulBit, kXmmYmm},
+       kCpuSsse3 | kCpuSse41 | kCpuPclmul | kCpuFma},
       {"VPCLMULQDQ without PCLMULQDQ", {0xD, all1 & ~kPclmulBit, kAvx2Bit, kVpclmulBit, kXmmYmm},
-       kCpuSsse3 | kCpuSse41 | kCpuAvx2},
+       kCpuSsse3 | kCpuSse41 | kCpuAvx2 | kCpuFma},
+      {"FMA without AVX2", {0xD, all1, 0, 0, kXmmYmm}, kCpuSsse3 | kCpuSse41 | kCpuPclmul | kCpuFma},
   };
   for (const Case& c : cases) EXPECT_EQ(cpu_features_from(c.words), c.expected) << c.name;
 }

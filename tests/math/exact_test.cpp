@@ -95,6 +95,8 @@ TEST(ExactFunctions, BinaryMatchGlibcBitForBit) {
   for (const Binary& f : functions) {
     int mismatches = 0;
     for (auto [x, y] : pairs) {
+      // zeros of opposite signs: fmin and fmax order them, glibc answers y (ZerosOrdered below)
+      if (x == 0 && y == 0 && std::signbit(x) != std::signbit(y) && (f.name[2] == 'i' || f.name[2] == 'a')) continue;
       double ours = f.ours(x, y), theirs = f.glibc(x, y);
       if (!same(ours, theirs) && mismatches++ < 5) {
         ADD_FAILURE() << f.name << "(" << hex(x) << ", " << hex(y) << ") = " << hex(ours) << ", glibc " << hex(theirs);
@@ -124,6 +126,19 @@ TEST(ExactFunctions, FrexpModfLdexpMatchGlibc) {
     double s1 = bn_ldexp(x, n), s2 = ::ldexp(x, n);
     ASSERT_TRUE(same(s1, s2)) << "ldexp(" << hex(x) << ", " << n << ") = " << hex(s1) << ", glibc " << hex(s2);
     ASSERT_TRUE(same(bn_scalbn(x, n), s2)) << "scalbn(" << hex(x) << ", " << n << ")";
+  }
+}
+
+// -0 is below +0 for fmin and fmax, in either order, as C's Annex F recommends.
+TEST(ExactFunctions, ZerosOrdered) {
+  for (double x : {0.0, -0.0}) {
+    for (double y : {0.0, -0.0}) {
+      bool either = std::signbit(x) || std::signbit(y), both = std::signbit(x) && std::signbit(y);
+      EXPECT_EQ(std::signbit(bn_fmin(x, y)), either) << x << " " << y;
+      EXPECT_EQ(std::signbit(bn_fmax(x, y)), both) << x << " " << y;
+      EXPECT_EQ(std::signbit(bn_fminf(float(x), float(y))), either) << x << " " << y;
+      EXPECT_EQ(std::signbit(bn_fmaxf(float(x), float(y))), both) << x << " " << y;
+    }
   }
 }
 

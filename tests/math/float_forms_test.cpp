@@ -41,8 +41,10 @@ TEST(FloatForms, ExactOnesMatchGlibc) {
   for (int64_t i = 0; i < scaled(200000); i++) {
     float x = random_float(rng), y = random_float(rng);
     for (const Unary& f : unary) ASSERT_TRUE(same(f.ours(x), f.glibc(x))) << f.name << "(" << hex(x) << ")";
-    for (const Binary& f : binary)
+    for (const Binary& f : binary) {
+      if (x == 0 && y == 0 && (f.name[2] == 'i' || f.name[2] == 'a')) continue;  // ordered zeros: exact_test.cpp
       ASSERT_TRUE(same(f.ours(x, y), f.glibc(x, y))) << f.name << "(" << hex(x) << ", " << hex(y) << ")";
+    }
     int e1 = 0, e2 = 0;
     ASSERT_TRUE(same(bn_frexpf(x, &e1), ::frexpf(x, &e2)) && e1 == e2) << "frexpf(" << hex(x) << ")";
     float i1 = 0, i2 = 0;

@@ -1,0 +1,76 @@
+// The fast forms of the transcendental functions. Each computes its result as hi + lo in double
+// arithmetic together with a bound on the error, and returns the rounded sum only when the bound
+// decides the rounding (every value within the bound rounds alike): the result is then the
+// correctly rounded one. Otherwise, for about one argument in a thousand, the function takes
+// its double-double path (kernels.h).
+//
+// Each fast form is written once, as a template over the arithmetic it uses, and built twice:
+// PlainOps for baseline x86-64 (SSE2, exact products split the Dekker way) and FmaOps for
+// processors with fused multiply-add. The library is built with -ffp-contract=off, so a fused
+// multiply-add appears only where FmaOps asks for one. The forms of each function are listed in
+// a table (codec/cpu/cpu.h) and chosen once; when both accept an argument they return the same
+// correctly rounded result.
+#pragma once
+#include <stdint.h>
+
+#include "codec/cpu/cpu.h"
+#include "crt/math/dd.h"
+
+namespace bn::math {
+
+#define BN_MATH_INLINE __attribute__((always_inline)) inline
+#define BN_FMA_FORM __attribute__((target("fma")))
+
+struct PlainOps {
+  static BN_MATH_INLINE double mul_add(double a, double b, double c) { return a * b + c; }
+  static BN_MATH_INLINE Dd mul_exact(double a, double b) { return two_prod(a, b); }
+};
+
+// Only ever inlined into a function built with BN_FMA_FORM, where __builtin_fma is one
+// instruction.
+struct FmaOps {
+  static BN_MATH_INLINE double mul_add(double a, double b, double c) { return __builtin_fma(a, b, c); }
+  static BN_MATH_INLINE Dd mul_exact(double a, double b) {
+    double p = a * b;
+    return {p, __builtin_fma(a, b, -p)};
+  }
+};
+
+// The value lies within err of hi + lo, |lo| well below |hi|. The sum rounds as the value does
+// when both ends of that interval round alike: the rounding boundaries near hi lie at multiples
+// of half its ulp from it, which are doubles, so rounding lo +- err never moves an end across
+// one.
+BN_MATH_INLINE bool rounding_decided(double hi, double lo, double err, double* result) {
+  double a = hi + (lo - err), b = hi + (lo + err);
+  *result = a;
+  return a == b;
+}
+
+using UnaryForm = double (*)(double);
+using BinaryForm = double (*)(double, double);
+using bn::png::Variant;
+
+// The forms of each function, best first, for the tests that hold them to one another.
+extern const Variant<UnaryForm> kExpForms[2], kExp2Forms[2], kLogForms[2], kLog2Forms[2], kLog10Forms[2];
+extern const Variant<UnaryForm> kSinForms[2], kCosForms[2], kTanForms[2];
+extern const Variant<BinaryForm> kPowForms[2];
+extern const Variant<double (*)(double, double, double)> kFmaForms[2];
+
+// The tables of fast_tables.cpp (scripts/gen-math-tables), each pair hi = RN(v), lo = RN(v - hi).
+extern const double kExp2Fine[128][2];  // 2^(j/128)
+extern const double kLogFine[91][3];    // i = 91..181: RN(128/i), then log(1/RN(128/i)) as a pair
+extern const double kSinFine[64][2];    // sin(j pi/32)
+
+// The double-double paths the fast forms fall back on, with every special case: the functions
+// as they are without a fast form.
+double exp_accurate(double x);
+double exp2_accurate(double x);
+double log_accurate(double x);
+double log2_accurate(double x);
+double log10_accurate(double x);
+double pow_accurate(double x, double y);
+double sin_accurate(double x);
+double cos_accurate(double x);
+double tan_accurate(double x);
+
+}  // namespace bn::math
