@@ -23,36 +23,57 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
 
 Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice, gPaeth6Choice, gPaeth8Choice;
 
-// Average for 3- and 4-byte pixels, one pixel at a time with its bytes side by side in one
-// 32-bit word: the byte-wise sums and halvings below never carry from one byte into the next,
-// and the left pixel stays in a register instead of being read back from the row just stored.
-// A 3-byte pixel is loaded and stored as 4 bytes: the fourth belongs to the next pixel, which
-// is computed (and its byte rewritten) in the next step, so every access stays inside the row.
-inline uint32_t load_word(const uint8_t* p) {
-  uint32_t v;
-  __builtin_memcpy(&v, p, 4);
+// Average for 3-, 4-, 6- and 8-byte pixels, one pixel at a time with its bytes side by side in
+// one word (32 bits, 64 for 6- and 8-byte pixels): the byte-wise sums and halvings below never
+// carry from one byte into the next, and the left pixel stays in a register instead of being
+// read back from the row just stored. A pixel shorter than the word is loaded and stored as a
+// whole word: the bytes past it belong to the next pixel, which is computed (and its bytes
+// rewritten) in the next step, so every access stays inside the row.
+template <typename Word>
+inline Word load_word(const uint8_t* p) {
+  Word v;
+  __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void store_word(uint8_t* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
+template <typename Word>
+inline void store_word(uint8_t* p, Word v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Every byte of a word: 0x7F... and 0x80....
+template <typename Word>
+constexpr Word low7() {
+  return static_cast<Word>(0x7F7F7F7F7F7F7F7Full);
+}
+template <typename Word>
+constexpr Word high1() {
+  return static_cast<Word>(0x8080808080808080ull);
+}
 
 // Byte-wise (x + y) mod 256.
-inline uint32_t add_bytes(uint32_t x, uint32_t y) {
-  return ((x & 0x7F7F7F7Fu) + (y & 0x7F7F7F7Fu)) ^ ((x ^ y) & 0x80808080u);
+template <typename Word>
+inline Word add_bytes(Word x, Word y) {
+  return ((x & low7<Word>()) + (y & low7<Word>())) ^ ((x ^ y) & high1<Word>());
 }
 
 // Byte-wise (x + y) / 2, rounded down, without the 9-bit sum.
-inline uint32_t average_bytes(uint32_t x, uint32_t y) { return (x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu); }
+template <typename Word>
+inline Word average_bytes(Word x, Word y) {
+  return (x & y) + (((x ^ y) >> 1) & low7<Word>());
+}
 
-template <size_t B>
+template <typename Word, size_t B>
 void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                         size_t n) {
+  const size_t W = sizeof(Word);
   for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + (prev[k] >> 1));
-  const uint8_t first[4] = {dst[0], dst[1], dst[2], B > 3 ? dst[3] : uint8_t(0)};
-  uint32_t left = load_word(first);
+  uint8_t first[W] = {};
+  for (size_t k = 0; k < B; k++) first[k] = dst[k];
+  Word left = load_word<Word>(first);
   size_t i = B;
-  for (; i + 4 <= n; i += B) {
-    left = add_bytes(load_word(src + i), average_bytes(left, load_word(prev + i)));
+  for (; i + W <= n; i += B) {
+    left = add_bytes(load_word<Word>(src + i), average_bytes(left, load_word<Word>(prev + i)));
     store_word(dst + i, left);
   }
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
@@ -122,9 +143,8 @@ BN_SERIAL_LOOP void average_row_lanes(uint8_t* __restrict dst, const uint8_t* __
   if (i < n) dst[i] = static_cast<uint8_t>(src[i] + ((a0 + prev[i]) >> 1));  // half a 2-byte pixel
 }
 
-// Average on pixels of 6 or 8 bytes, and both filters on rows too short for the other forms: a
-// byte at a time, each waiting on the one bpp bytes back, with bpp a run-time value, which costs
-// them nothing: the chains of a pixel's bytes overlap one another.
+// Average and Paeth on rows too short for the other forms (and the first row's Average): a byte
+// at a time, each waiting on the one bpp bytes back, with bpp a run-time value.
 void average_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
                      size_t bpp) {
   const size_t head = n < bpp ? n : bpp;
@@ -153,9 +173,13 @@ void average_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n
   } else if (prev != nullptr && n >= 2 && bpp == 2) {
     average_row_lanes<2>(dst, src, prev, n);
   } else if (prev != nullptr && n >= 4 && bpp == 3) {
-    average_row_packed<3>(dst, src, prev, n);
+    average_row_packed<uint32_t, 3>(dst, src, prev, n);
   } else if (prev != nullptr && n >= 4 && bpp == 4) {
-    average_row_packed<4>(dst, src, prev, n);
+    average_row_packed<uint32_t, 4>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 8 && bpp == 6) {
+    average_row_packed<uint64_t, 6>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 8 && bpp == 8) {
+    average_row_packed<uint64_t, 8>(dst, src, prev, n);
   } else {
     average_row_any(dst, src, prev, n, bpp);
   }
