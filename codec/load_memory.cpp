@@ -16,7 +16,7 @@ bool read_detected(int format, const uint8_t* data, size_t size, Image& image) {
   }
 }
 
-#if !BN_FREESTANDING
+// The reader's name in a refusal record.
 const char* format_name(int format) {
   switch (format) {
     case Png: return "png";
@@ -26,25 +26,18 @@ const char* format_name(int format) {
     default: return nullptr;
   }
 }
-#endif
 
 }  // namespace
 
 // The choice of reader is final: when the chosen reader fails, no other format is tried.
 bool load_memory(const uint8_t* data, size_t size, Image& image) {
   clear_image(image);
-#if !BN_FREESTANDING
-  clear_refusal();
-#endif
+  BN_CLEAR_REFUSAL();
   if (data == nullptr || size == 0) return false;
   const int format = detect_format(data, size);
-#if !BN_FREESTANDING
-  begin_refusals(format_name(format));
-#endif
+  BN_BEGIN_REFUSALS(format_name(format));
   const bool ok = read_detected(format, data, size, image);
-#if !BN_FREESTANDING
-  if (ok) clear_refusal();
-#endif
+  if (ok) BN_CLEAR_REFUSAL();
   return ok;
 }
 

@@ -9,9 +9,10 @@ extern "C" {
 
 // Registers a handler for bn_exit; nonzero when the table is full.
 int bn_atexit(void (*handler)(void));
-// Runs the atexit handlers (last registered first), sends the console's pending line to the
-// host, runs the exit-time destructors, then stops: the boot machine halts as bn_abort does;
-// the hosted build ends the process with this status.
+// Runs the atexit handlers (last registered first), closes every open file stream (so what
+// was written reaches the store; temporary files are removed), sends the console's pending
+// line to the host, runs the exit-time destructors, then stops: the boot machine halts as
+// bn_abort does; the hosted build ends the process with this status.
 [[noreturn]] void bn_exit(int status);
 // The build's own end, after the handlers: destructors and the stop (crt/*/exit_stop.cpp). In
 // the freestanding build it is weak, so a host can hand the status on and still keep atexit.

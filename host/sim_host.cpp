@@ -281,7 +281,7 @@ int SimHost::do_store(const char* name, const void* bytes, uint32_t count) {
   if (count > 0) std::memcpy(base_ + address, bytes, count);
   auto it = files_.find(name);
   if (it != files_.end()) {
-    retire(it->second.address, it->second.size);
+    window_free(it->second.address, it->second.size);
     files_.erase(it);
   }
   files_[name] = StoredFile{address, count};
@@ -290,8 +290,10 @@ int SimHost::do_store(const char* name, const void* bytes, uint32_t count) {
 
 int SimHost::do_remove(const char* name) {
   if (should_fail(Service::Remove) || name == nullptr) return 0;
-  if (!has_file(name)) return 0;
-  remove_file(name);
+  auto it = files_.find(name);
+  if (it == files_.end()) return 0;
+  window_free(it->second.address, it->second.size);
+  files_.erase(it);
   return 1;
 }
 

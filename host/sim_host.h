@@ -116,8 +116,11 @@ class SimHost {
   bool installed_ = false;
   std::map<std::string, StoredFile> files_;
   std::map<uint32_t, uint32_t> free_ranges_;  // file area: address -> length
-  // Bytes of replaced or removed files, kept readable for a while because a stream opened
-  // read-only on them may still be reading them in place (the host's promise).
+  // Bytes of files the host itself replaced or removed (put_file, remove_file), kept readable
+  // for a while because a stream opened read-only on them may still be reading them in place
+  // (the host's promise). Files the library replaces or removes through the services give
+  // their bytes back at once, to the next file stored, as a host short of room would: the file
+  // layer copies what its own open streams still read before it asks.
   std::deque<StoredFile> retired_;
   uint64_t retired_bytes_ = 0;
   std::vector<std::string> console_lines_;

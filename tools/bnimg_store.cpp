@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/refusal.h"
+#include "crt/string.h"
 #include "host/sim_host.h"
 #include "runtime/bnfs.h"
 #include "tools/bnimg.h"
@@ -77,23 +78,14 @@ bool save_pam(const char* name, const bn::png::Image& image) {
 }  // namespace
 
 std::string refusal_text(const bn::png::Refusal& refusal, const std::string& detected) {
-  std::string text = refusal.format != nullptr ? refusal.format : detected;
-  if (!text.empty()) text += ": ";
-  text += refusal.reason;
-  const bool allocation = refusal.bytes != 0 || std::strcmp(refusal.reason, "allocation refused") == 0;
-  char number[160];
-  if (allocation) {
-    std::snprintf(number, sizeof(number), ": %llu bytes", static_cast<unsigned long long>(refusal.bytes));
-    text += number;
-  }
-  if (refusal.offset != bn::png::kNoOffset) {
-    std::snprintf(number, sizeof(number), " at byte %llu", static_cast<unsigned long long>(refusal.offset));
-    text += number;
-  }
-  if (allocation) {
-    std::snprintf(number, sizeof(number), " (the simulated host's budget is %llu bytes, see --memory)",
+  const char* format = detected.empty() ? nullptr : detected.c_str();
+  std::string text(bn::png::format_refusal(refusal, format, nullptr, 0), '\0');
+  bn::png::format_refusal(refusal, format, &text[0], text.size() + 1);
+  if (bn::png::is_allocation_refusal(refusal)) {
+    char note[160];
+    std::snprintf(note, sizeof(note), " (the simulated host's budget is %llu bytes, see --memory)",
                   static_cast<unsigned long long>(bnhost::SimHost::instance().budget()));
-    text += number;
+    text += note;
   }
   return text;
 }
@@ -142,6 +134,7 @@ std::string save_image(const std::string& path, const std::string& format, const
   const int h = static_cast<int>(image.height);
   const uint8_t* px = image.pixels.data();
   const uint64_t refused = host.stats().refused;
+  bn_errno = 0;
   bool ok = false;
   if (format == "png") ok = bn::png::save_png_rgba8_file(n, px, w, h);
   else if (format == "bmp") ok = bn::png::save_bmp_rgba8_file(n, px, w, h);
@@ -149,16 +142,13 @@ std::string save_image(const std::string& path, const std::string& format, const
   else if (format == "xcf") ok = bn::png::save_xcf_rgba8_file(n, px, w, h);
   else if (format == "pam") ok = save_pam(n, image);
   if (!ok) {
+    // The writer's own reason, as for a load; else what the file layer says of the store.
     host.remove_file(name);
+    const bn::png::Refusal* refusal = format != "pam" ? bn_last_refusal() : nullptr;
+    if (refusal != nullptr) return refusal_text(*refusal, format);
     std::string why = "could not be written as " + format;
-    if (format == "tga" && (image.width > 65535 || image.height > 65535)) {
-      why += ": TGA holds at most 65535 x 65535 pixels";
-    } else if (static_cast<uint64_t>(image.width) * image.height * 4 > BNFS_FILE_SIZE_MAX - 4096) {
-      why += ": the file would reach 4 GiB, more than the host's store holds";
-    } else {
-      why += memory_hint(refused);
-    }
-    return why;
+    if (bn_errno != 0) why += std::string(": ") + bn_strerror(bn_errno);
+    return why + memory_hint(refused);
   }
   HostFileInfo info = {};
   if (!host.do_lookup(n, &info)) return "the written file is missing from the store";

@@ -2,6 +2,7 @@
 
 #include "boot/kernel/libc.h"
 #include "runtime/bnfs.h"
+#include "runtime/host.h"
 
 namespace boot {
 namespace {
@@ -39,13 +40,12 @@ int format_by_extension(const char* path) {
   return dot == nullptr ? 0 : format_by_name(dot + 1);
 }
 
+// The store's bytes are looked at in place: no copy, so a file too large to copy a second time
+// is still recognised.
 int detect_file_format(const char* name) {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-  if (!bnfs_read_entire_file(name, &data, &size)) return 0;
-  const int format = bn::png::detect_format(data, size);
-  free(data);
-  return format;
+  HostFileInfo info = {};
+  if (bn_host_file_lookup(name, &info) == 0) return 0;
+  return bn::png::detect_format(static_cast<const uint8_t*>(bn_host_pointer(info.address)), info.size);
 }
 
 bool save_image(int format, const char* name, const bn::png::Image& image) {

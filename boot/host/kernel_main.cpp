@@ -1,10 +1,12 @@
 // From the loader's hand-over to the session and back out: the serial ports and the trap
 // table first (so anything that goes wrong later is seen), the console's input interrupts
-// (so nothing typed from then on is lost), then the memory plan, the store
-// loaded from the boot module, the service table and the memory map, then the session.
+// (so nothing typed from then on is lost), then the memory plan, the store loaded from the
+// boot module, the journal the session's files leave through, the service table and the
+// memory map, then the session.
 #include <stdint.h>
 
 #include "boot/host/console_input.h"
+#include "boot/host/journal_device.h"
 #include "boot/host/machine.h"
 #include "boot/host/memory_plan.h"
 #include "boot/host/multiboot.h"
@@ -12,6 +14,7 @@
 #include "boot/host/services.h"
 #include "boot/kernel/libc.h"
 #include "boot/kernel/power.h"
+#include "boot/kernel/rtc.h"
 #include "boot/kernel/serial.h"
 #include "boot/kernel/traps.h"
 
@@ -26,6 +29,7 @@ MemoryPlan gPlan;
 Options gOptions;
 Allocator gHeap;
 Allocator gStoreMemory;
+Journal gJournal;
 Store gStore;
 
 [[noreturn]] void boot_failed(const char* reason) {
@@ -39,7 +43,27 @@ void run_constructors() {
   for (void (**f)(void) = __init_array_start; f != __init_array_end; f++) (*f)();
 }
 
-void com2_sink(const void* bytes, size_t count) { serial_write(kCom2, bytes, count); }
+void say(const char* line) {
+  serial_write_text(kCom1, line);
+  serial_write_line_end(kCom1);
+}
+
+// The build machine reads how the machine stopped from the journal.
+void end_journal(uint8_t status) { gJournal.end(status); }
+
+void open_journal() {
+  const char* reason = "";
+  switch (open_journal_device(gBootInfo.ram, &gJournal, &reason)) {
+    case JournalDevice::Missing:
+      say("store: no journal device; the files of this session stay inside the machine");
+      break;
+    case JournalDevice::Unusable:
+      boot_failed(reason);
+    case JournalDevice::Ready:
+      set_machine_exit_hook(end_journal);
+      break;
+  }
+}
 
 void set_up(uint32_t magic, uint32_t info) {
   const char* reason = "";
@@ -53,8 +77,9 @@ void set_up(uint32_t magic, uint32_t info) {
   serial_use_lf_line_ends(console != nullptr && strcmp(console, "lf") == 0);
   if (!plan_memory(gBootInfo, store_size, heap_size, &gPlan, &reason)) boot_failed(reason);
   if (!gHeap.init(gPlan.heap) || !gStoreMemory.init(gPlan.store)) boot_failed("the memory is in too many pieces");
-  gStore.init(&gStoreMemory);
-  if (!gStore.load_archive(gBootInfo.archive, &reason)) boot_failed(reason);
+  open_journal();
+  gStore.init(&gStoreMemory, &gJournal, rtc_unix_time);
+  if (!gStore.load_pack(gBootInfo.pack, &reason)) boot_failed(reason);
   write_memory_map(gPlan);
   install_service_table();
   if (!screen_start(gOptions, &reason)) {
@@ -72,7 +97,6 @@ const Options& host_options() { return gOptions; }
 const ByteView& host_arguments() { return gBootInfo.arguments; }
 
 void host_shutdown(int status) {
-  gStore.write_back(com2_sink);
   screen_hand_over(gOptions);
   const bool own = status >= 0 && status < kStatusFirstMachine;
   machine_exit(static_cast<uint8_t>(own ? status : kStatusError));
@@ -92,7 +116,6 @@ void host_fatal(const char* message, uint64_t value) {
 extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
   using namespace boot;
   serial_init_console(kCom1);
-  serial_init(kCom2);
   traps_install();
   console_input_start();
   run_constructors();

@@ -6,6 +6,10 @@
 #define BOOT_DATA_SELECTOR 0x10
 #define BOOT_TSS_SELECTOR 0x18
 
+// Page table entry bits: present and writable; a 2 MiB page (in a page directory entry).
+#define PAGE_PRESENT_WRITABLE 0x3
+#define PAGE_LARGE 0x80
+
 // The first 4 page directory entries point at page tables of 4 KiB pages: the first 8 MiB,
 // where the null page and the stack guard are left unmapped. kernel.ld checks that the stack
 // lies inside it.

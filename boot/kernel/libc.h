@@ -22,6 +22,7 @@ size_t strlen(const char* s);
 size_t strnlen(const char* s, size_t max);
 int strcmp(const char* a, const char* b);
 int strncmp(const char* a, const char* b, size_t n);
+char* strerror(int code);
 char* strcpy(char* dst, const char* src);
 void* malloc(size_t size);
 void free(void* p);

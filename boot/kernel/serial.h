@@ -1,5 +1,5 @@
 // The 16550 serial ports: COM1 carries the console (its received bytes taken by interrupts,
-// host/console_input.cpp), COM2 the store written back at shutdown. Writes are polled.
+// host/console_input.cpp). Writes are polled.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -7,7 +7,6 @@
 namespace boot {
 
 const uint16_t kCom1 = 0x3F8;
-const uint16_t kCom2 = 0x2F8;
 
 // 115200 8N1 with the FIFOs on and cleared: for a port that only sends.
 void serial_init(uint16_t port);

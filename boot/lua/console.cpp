@@ -8,6 +8,7 @@
 #include "boot/host/console_input.h"
 #include "boot/host/console_reader.h"
 #include "boot/host/machine.h"
+#include "boot/lua/store_names.h"
 #include "boot/kernel/libc.h"
 #include "boot/lua/completion.h"
 #include "boot/lua/exit.h"
@@ -266,6 +267,7 @@ void console(lua_State* L) {
 
 int open_libraries(lua_State* L) {
   luaL_openlibs(L);
+  check_store_names(L);
   luaL_requiref(L, "image", luaopen_image, 1);
   luaL_requiref(L, "screen", luaopen_screen, 1);  // after image: it adds image.show
   lua_register(L, "help", help);

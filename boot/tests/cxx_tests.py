@@ -116,7 +116,7 @@ def test_lua_console(kernels, boot_test, tmp, results):
          "false\tstdin:1: in co\n"),
         ("an error from the image library", 'image.load("nothing.png")', "cannot read 'nothing.png': no such file"),
         ("a refused file", 'print(pcall(image.load, "broken.png"))',
-         "false\t'broken.png' is recognised as png but could not be decoded\n"),
+         "false\t'broken.png': png: zlib: compression method not deflate at byte 33\n"),
         ("the image library after the errors", 'print(image.info("ball.png"))', "png\t80\t40\n"),
         ("memory exhausted: a Lua error", 't = {} for i = 1, 1e6 do t[i] = string.rep("x", 1 << 16) .. i end',
          "not enough memory"),

@@ -1,6 +1,7 @@
 #include "codec/bytes.h"
 #include "codec/pixel_rows.h"
 #include "codec/image.h"
+#include "codec/refusal.h"
 #include "crt/string.h"
 #include "crt/vector.h"
 #include "runtime/bnfs.h"
@@ -37,16 +38,14 @@ void build_bmp_headers(uint8_t* file_header, uint8_t* info, uint32_t width, uint
   store_le32(info + 56, 0x73524742u);  // "sRGB"; end points and gammas stay zero
 }
 
-}  // namespace
-
 // The row buffer is taken before the file is opened, so a refusal leaves no file behind.
-bool save_bmp_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+bool write_bmp_file(const char* path, const uint8_t* rgba, int width, int height) {
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
   const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
   const uint64_t pixel_bytes = row_bytes * static_cast<uint64_t>(height);
-  if (pixel_bytes > kBmpMaxPixelBytes) return false;
+  if (pixel_bytes > kBmpMaxPixelBytes) return BN_REFUSED(kFileTooLarge, kNoOffset);
   bn::vector<uint8_t> row;
-  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return false;
+  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return BN_REFUSED_ALLOCATION(row_bytes);
   BNFSFile* file = bnfs_fopen(path, "wb");
   if (file == nullptr) return false;
 
@@ -63,6 +62,15 @@ bool save_bmp_rgba8_file(const char* path, const uint8_t* rgba, int width, int h
   }
   bool closed = bnfs_fclose(file) == 0;
   return ok && closed;
+}
+
+}  // namespace
+
+bool save_bmp_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+  BN_BEGIN_REFUSALS("bmp");
+  const bool ok = write_bmp_file(path, rgba, width, height);
+  if (ok) BN_CLEAR_REFUSAL();
+  return ok;
 }
 
 }  // namespace png

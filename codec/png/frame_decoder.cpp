@@ -17,7 +17,7 @@ const uint32_t kAdam7StepY[7] = {8, 8, 8, 4, 4, 2, 2};
 
 namespace {
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 // What can be wrong with an image's data, told in the terms of the chunk type that carries it.
 enum Fault { kUnbacked, kTooShort, kFilterType, kPaletteIndex, kFaults };
 

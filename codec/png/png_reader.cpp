@@ -54,7 +54,7 @@ struct Walk {
   uint64_t end = kSignatureSize;  // past the last chunk taken
 };
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 // The chunk types a reason can name: the ones read here and the common ancillary ones.
 struct ChunkReasons {
   uint32_t type;

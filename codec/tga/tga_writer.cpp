@@ -1,6 +1,7 @@
 #include "codec/bytes.h"
 #include "codec/pixel_rows.h"
 #include "codec/image.h"
+#include "codec/refusal.h"
 #include "crt/string.h"
 #include "crt/vector.h"
 #include "runtime/bnfs.h"
@@ -16,18 +17,18 @@ void make_footer(uint8_t (&footer)[kTgaFooterSize]) {
   bn_memcpy(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize);
 }
 
-}  // namespace
-
 // The header's sizes are 16-bit, so wider or taller pictures are refused; so are pictures
 // whose file the host could not store (its sizes are 32-bit). Both are decided, and the row
 // buffer taken, before the file is opened.
-bool save_tga_rgba8_file_impl(const char* path, const uint8_t* rgba, int width, int height) {
+bool write_tga_file(const char* path, const uint8_t* rgba, int width, int height) {
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
-  if (width > 0xFFFF || height > 0xFFFF) return false;
+  if (width > 0xFFFF || height > 0xFFFF) return BN_REFUSED("TGA: width or height above 65535", kNoOffset);
   const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
-  if (kTgaHeaderSize + row_bytes * static_cast<uint64_t>(height) + kTgaFooterSize > BNFS_FILE_SIZE_MAX) return false;
+  if (kTgaHeaderSize + row_bytes * static_cast<uint64_t>(height) + kTgaFooterSize > BNFS_FILE_SIZE_MAX) {
+    return BN_REFUSED(kFileTooLarge, kNoOffset);
+  }
   bn::vector<uint8_t> row;
-  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return false;
+  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return BN_REFUSED_ALLOCATION(row_bytes);
   BNFSFile* file = bnfs_fopen(path, "wb");
   if (file == nullptr) return false;
 
@@ -52,8 +53,13 @@ bool save_tga_rgba8_file_impl(const char* path, const uint8_t* rgba, int width, 
   return ok && closed;
 }
 
+}  // namespace
+
 bool save_tga_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  return save_tga_rgba8_file_impl(path, rgba, width, height);
+  BN_BEGIN_REFUSALS("tga");
+  const bool ok = write_tga_file(path, rgba, width, height);
+  if (ok) BN_CLEAR_REFUSAL();
+  return ok;
 }
 
 }  // namespace png

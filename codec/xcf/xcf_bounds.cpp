@@ -26,7 +26,7 @@ namespace {
 // (opcode and value, up to 127 pixels) or one long run (opcode, 16-bit count, value).
 uint64_t rle_channel_min_bytes(uint64_t n) { return n <= 127 ? 2 : 4; }
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 // A budget that runs out: the layers would make the reader read more than the file backs.
 constexpr char kOverBudget[] = "XCF: layer data exceeds what the file can hold";
 #endif

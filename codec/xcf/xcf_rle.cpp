@@ -41,7 +41,7 @@ inline void copy_plane(uint8_t* dst, const uint8_t* src, uint32_t n, size_t src_
 
 }  // namespace
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 // Refusals here see only the tile's bytes; the caller places them at the tile's offset.
 constexpr char kRunPastChannel[] = "XCF: RLE run past the channel";
 constexpr char kEmptyRun[] = "XCF: RLE run of zero length";

@@ -42,7 +42,7 @@ uint32_t opacity_from_float(uint32_t bits) {
   return static_cast<uint32_t>(static_cast<double>(scaled) + 0.5);
 }
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 constexpr char kRecordPastEnd[] = "XCF: layer record past the end";
 
 // Why a precision code other than the 8-bit ones is refused. Version 4 numbers the sample kinds

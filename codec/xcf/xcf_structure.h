@@ -13,10 +13,10 @@
 namespace bn {
 namespace png {
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 // Why a file is refused (codec/refusal.h), for the rules checked at more than one site: the
 // bounds check before the canvas and the decoder after it, or the image's and the layers'
-// property lists. The freestanding build never names them.
+// property lists. A build without the reasons never names them.
 constexpr char kXcfPropertyListPastEnd[] = "XCF: property list past the end";
 constexpr char kXcfPropertyPastEnd[] = "XCF: property length past the end";
 constexpr char kXcfPropertyEndLength[] = "XCF: property list end with a nonzero length";

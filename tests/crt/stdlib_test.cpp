@@ -3,11 +3,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "crt/assert.h"
 #include "crt/errno.h"
 #include "crt/signal.h"
+#include "crt/stdio.h"
 #include "crt/stdlib.h"
+#include "runtime/bnfs.h"
 #include "runtime/console.h"
 #include "tests/support/test_support.h"
 
@@ -68,6 +71,44 @@ TEST(CrtExitDeathTest, HandlersLastFirstThenPendingOutputThenStatus) {
         bn_exit(3);
       },
       ::testing::ExitedWithCode(3), "^3241bye\n$");
+}
+
+// The store and remove services, saying on standard error what reaches the host.
+int recording_store(const char* name, const void* bytes, uint32_t count) {
+  std::string line = std::string("stored ") + name + ": " + std::string(static_cast<const char*>(bytes), count) + "\n";
+  (void)!write(2, line.data(), line.size());
+  return bnhost::SimHost::instance().do_store(name, bytes, count);
+}
+int recording_remove(const char* name) {
+  std::string line = std::string("removed ") + name + "\n";
+  (void)!write(2, line.data(), line.size());
+  return bnhost::SimHost::instance().do_remove(name);
+}
+
+// As C's exit: after the handlers every open stream is flushed and closed, so a file written
+// and never closed reaches the store, a "w" open empties its file, and a temporary file goes.
+TEST(CrtExitDeathTest, OpenStreamsAreWrittenBackAndClosed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bnhost::SimHost& host = bnhost::SimHost::instance();
+        host.reset();
+        host.install();
+        host.put_file("emptied.txt", {'o', 'l', 'd'});
+        host.put_file("read.txt", {'r'});
+        host.table().file_store = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&recording_store));
+        host.table().file_remove = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&recording_remove));
+        BNFSFile* kept = bnfs_fopen("kept.txt", "w");
+        bnfs_fwrite("kept", 1, 4, kept);
+        bnfs_fopen("emptied.txt", "w");
+        bnfs_fopen("read.txt", "r");  // nothing to store
+        bnfs_fopen("__bnfs_stdout", "w");
+        BNFSFile* temporary = bn_tmpfile();
+        bnfs_fwrite("t", 1, 1, temporary);
+        bn_exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^removed __bnfs_tmp[0-9]+\nstored emptied.txt: \nstored kept.txt: kept\n$");
 }
 
 TEST(CrtExitDeathTest, StatusZero) {

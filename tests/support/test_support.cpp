@@ -117,6 +117,14 @@ std::string fnv1a64_hex(const uint8_t* p, size_t n) {
   return buf;
 }
 
+std::string last_refusal_text() {
+  const bn::png::Refusal* r = bn_last_refusal();
+  if (r == nullptr) return "<none>";
+  char text[256];
+  bn::png::format_refusal(*r, nullptr, text, sizeof text);
+  return text;
+}
+
 const bn::png::Refusal* refusal_of(const std::vector<uint8_t>& file, const char* format) {
   bn::png::Image image;
   EXPECT_FALSE(bn::png::load_memory(file.data(), file.size(), image));

@@ -349,7 +349,7 @@ TEST_F(Bnimg, TgaBeyondItsSizeFieldsIsRefused) {
   ASSERT_TRUE(bntest::write_file(tmp("wide.png"), *host().file("wide.png")));
   Outcome r = run_bnimg("convert " + tmp("wide.png") + " " + tmp("wide.tga"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "bnimg: " + tmp("wide.tga") + ": could not be written as tga: TGA holds at most 65535 x 65535 pixels\n");
+  EXPECT_EQ(r.err, "bnimg: " + tmp("wide.tga") + ": tga: TGA: width or height above 65535\n");
   EXPECT_FALSE(fs::exists(tmp("wide.tga")));
   r = run_bnimg("convert " + tmp("wide.png") + " " + tmp("wide.bmp"));
   EXPECT_EQ(r.status, 0) << r.err;

@@ -1,6 +1,11 @@
+#include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "codec/image.h"
+#include "codec/refusal.h"
+#include "runtime/bnfs.h"
 #include "tests/entry/file_layer_hooks.h"
 #include "tests/writers/writer_support.h"
 
@@ -160,15 +165,17 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
     const char* what;
     Saver save;
     int width, height;
+    const char* reason;  // the writer's refusal, as bn_last_refusal's text gives it
   };
+  const std::string too_large = std::string(": ") + bn::png::kFileTooLarge;
   const std::vector<Case> cases = {
-      {"BMP of 2^32 pixel bytes", bn::png::save_bmp_rgba8_file, 32768, 32768},
-      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1},
-      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536},
-      {"TGA file beyond 2^32 bytes", bn::png::save_tga_rgba8_file, 65535, 65535},
-      {"XCF with too many tiles", bn::png::save_xcf_rgba8_file, 2147483647, 2147483647},
-      {"XCF file reaching 2^32 bytes", bn::png::save_xcf_rgba8_file, 32768, 32768},
-      {"PNG file beyond 2^32 bytes", bn::png::save_png_rgba8_file, 32768, 32768},
+      {"BMP of 2^32 pixel bytes", bn::png::save_bmp_rgba8_file, 32768, 32768, "bmp"},
+      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1, "tga: TGA: width or height above 65535"},
+      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536, "tga: TGA: width or height above 65535"},
+      {"TGA file beyond 2^32 bytes", bn::png::save_tga_rgba8_file, 65535, 65535, "tga"},
+      {"XCF with too many tiles", bn::png::save_xcf_rgba8_file, 2147483647, 2147483647, "xcf"},
+      {"XCF file reaching 2^32 bytes", bn::png::save_xcf_rgba8_file, 32768, 32768, "xcf"},
+      {"PNG file beyond 2^32 bytes", bn::png::save_png_rgba8_file, 32768, 32768, "png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,6 +185,8 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
     EXPECT_TRUE(bntest::hooks().calls.empty());
     EXPECT_EQ(host().stats().allocate_calls, calls);
     EXPECT_FALSE(host().has_file("big"));
+    const std::string want = std::strchr(c.reason, ':') != nullptr ? c.reason : c.reason + too_large;
+    EXPECT_EQ(bntest::last_refusal_text(), want);
   }
   // The largest XCF that fits: 4 x W x H + 4N + 181 just under 2^32 is accepted by the size
   // rule (its buffer is then refused by the budget here, still before any file).
@@ -185,6 +194,38 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
   EXPECT_FALSE(bn::png::save_xcf_rgba8_file("big", px, 32767, 32760));
   EXPECT_EQ(host().stats().largest_request, 181u + 4 * 512 * 512 + 4ull * 32767 * 32760);
   EXPECT_FALSE(host().has_file("big"));
+  EXPECT_EQ(bntest::last_refusal_text(),
+            "xcf: allocation refused: " + std::to_string(host().stats().largest_request) + " bytes");
+}
+
+// Each writer records its refusals for bn_last_refusal as the readers do: a buffer the host
+// refuses names its size; a store that fails is the file layer's to tell (bn_errno), not a
+// refusal; a save that succeeds leaves no record behind.
+TEST_F(Writers, RefusalsAreRecordedAndASuccessClearsThem) {
+  const Bytes px = gradient_pixels(300, 300);
+  // What each asks for first: PNG its whole file (signature, IHDR, 6 stored blocks of filtered
+  // rows in 2 IDAT chunks, IEND), XCF its whole file (181 bytes, 25 tile offsets, the
+  // pixels), BMP and TGA a row.
+  const std::map<std::string, uint64_t> first_request = {
+      {"png", 8 + 25 + (2 + 6 * 5 + 300 * 1201 + 4) + 2 * 12 + 12},
+      {"bmp", 1200},
+      {"tga", 1200},
+      {"xcf", 181 + 25 * 4 + 300 * 300 * 4}};
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.ext);
+    host().fail_call(bnhost::Service::Allocate, 1);
+    EXPECT_FALSE(f.save("m", px.data(), 300, 300));
+    EXPECT_EQ(bntest::last_refusal_text(),
+              std::string(f.ext) + ": allocation refused: " + std::to_string(first_request.at(f.ext)) + " bytes");
+    host().clear_failures();
+    host().fail_call(bnhost::Service::Store, 1);
+    bn_errno = 0;
+    EXPECT_FALSE(f.save("m", px.data(), 300, 300));
+    EXPECT_EQ(bn_last_refusal(), nullptr);
+    EXPECT_EQ(bn_errno, 5);
+    EXPECT_TRUE(f.save("m", px.data(), 300, 300));
+    EXPECT_EQ(bn_last_refusal(), nullptr);
+  }
 }
 
 // Row by row writers: the writes in order, and at a short write no further write, a close, and

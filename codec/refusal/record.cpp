@@ -1,5 +1,5 @@
-// The hosted build's record of the last refusal (codec/refusal.h). The library runs on one
-// thread, so one record serves.
+// The record of the last refusal (codec/refusal.h), in every build that keeps the reasons. The
+// library runs on one thread, so one record serves.
 #include "codec/refusal.h"
 
 namespace bn {
