@@ -1,5 +1,6 @@
 #include "codec/bytes.h"
 #include "codec/pixel_rows.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "crt/string.h"
@@ -67,7 +68,7 @@ bool write_bmp_file(const char* path, const uint8_t* rgba, int width, int height
 }  // namespace
 
 bool save_bmp_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("bmp");
+  BN_BEGIN_REFUSALS(kBmpName);
   const bool ok = write_bmp_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

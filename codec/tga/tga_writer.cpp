@@ -1,5 +1,6 @@
 #include "codec/bytes.h"
 #include "codec/pixel_rows.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "crt/string.h"
@@ -56,7 +57,7 @@ bool write_tga_file(const char* path, const uint8_t* rgba, int width, int height
 }  // namespace
 
 bool save_tga_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("tga");
+  BN_BEGIN_REFUSALS(kTgaName);
   const bool ok = write_tga_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

@@ -1,4 +1,5 @@
 #include "codec/bytes.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "crt/string.h"
@@ -125,7 +126,7 @@ bool write_xcf_file(const char* path, const uint8_t* rgba, int width, int height
 }  // namespace
 
 bool save_xcf_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("xcf");
+  BN_BEGIN_REFUSALS(kXcfName);
   const bool ok = write_xcf_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

@@ -42,7 +42,7 @@ class Install : public ::testing::Test {
 };
 
 TEST_F(Install, PutsHeadersLibrariesToolAndPackageFilesInPlace) {
-  for (const char* f : {"include/bnimage/codec/image.h", "include/bnimage/codec/refusal.h",
+  for (const char* f : {"include/bnimage/codec/image.h", "include/bnimage/codec/formats.h", "include/bnimage/codec/refusal.h",
                         "include/bnimage/crt/vector.h", "include/bnimage/runtime/host.h",
                         "include/bnimage/runtime/bnfs.h", "include/bnimage/host/sim_host.h", "lib/libbnimage.a",
                         "lib/libbnhost.a", "lib/cmake/bnimage/bnimageConfig.cmake",
