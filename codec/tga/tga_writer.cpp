@@ -23,7 +23,7 @@ void make_footer(uint8_t (&footer)[kTgaFooterSize]) {
 // buffer taken, before the file is opened.
 bool write_tga_file(const char* path, const uint8_t* rgba, int width, int height) {
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
-  if (width > 0xFFFF || height > 0xFFFF) return BN_REFUSED("TGA: width or height above 65535", kNoOffset);
+  if (width > 0xFFFF || height > 0xFFFF) return BN_REFUSED("width or height above 65535", kNoOffset);
   const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
   if (kTgaHeaderSize + row_bytes * static_cast<uint64_t>(height) + kTgaFooterSize > BNFS_FILE_SIZE_MAX) {
     return BN_REFUSED(kFileTooLarge, kNoOffset);

@@ -28,7 +28,7 @@ uint64_t rle_channel_min_bytes(uint64_t n) { return n <= 127 ? 2 : 4; }
 
 #if BN_REFUSAL_REASONS
 // A budget that runs out: the layers would make the reader read more than the file backs.
-constexpr char kOverBudget[] = "XCF: layer data exceeds what the file can hold";
+constexpr char kOverBudget[] = "layer data exceeds what the file can hold";
 #endif
 
 // The zlib frame around the deflate data: a 2-byte header and the 4-byte Adler-32.

@@ -17,17 +17,17 @@ namespace png {
 // Why a file is refused (codec/refusal.h), for the rules checked at more than one site: the
 // bounds check before the canvas and the decoder after it, or the image's and the layers'
 // property lists. A build without the reasons never names them.
-constexpr char kXcfPropertyListPastEnd[] = "XCF: property list past the end";
-constexpr char kXcfPropertyPastEnd[] = "XCF: property length past the end";
-constexpr char kXcfPropertyEndLength[] = "XCF: property list end with a nonzero length";
-constexpr char kXcfLayerTooLarge[] = "XCF: layer too large";
-constexpr char kXcfTileOffsetZero[] = "XCF: tile offset zero";
-constexpr char kXcfTileOffsetPastEnd[] = "XCF: tile offset past the end";
-constexpr char kXcfTileDataPastEnd[] = "XCF: tile data past the end";
-constexpr char kXcfRleCutShort[] = "XCF: RLE tile cut short";
-constexpr char kXcfZlibDamaged[] = "XCF: zlib tile does not inflate";
-constexpr char kXcfZlibWrongSize[] = "XCF: zlib tile inflates to the wrong size";
-constexpr char kXcfCompressionUnsupported[] = "XCF: compression not supported";
+constexpr char kXcfPropertyListPastEnd[] = "property list past the end";
+constexpr char kXcfPropertyPastEnd[] = "property length past the end";
+constexpr char kXcfPropertyEndLength[] = "property list end with a nonzero length";
+constexpr char kXcfLayerTooLarge[] = "layer too large";
+constexpr char kXcfTileOffsetZero[] = "tile offset zero";
+constexpr char kXcfTileOffsetPastEnd[] = "tile offset past the end";
+constexpr char kXcfTileDataPastEnd[] = "tile data past the end";
+constexpr char kXcfRleCutShort[] = "RLE tile cut short";
+constexpr char kXcfZlibDamaged[] = "zlib tile does not inflate";
+constexpr char kXcfZlibWrongSize[] = "zlib tile inflates to the wrong size";
+constexpr char kXcfCompressionUnsupported[] = "compression not supported";
 #endif
 
 struct XcfImageInfo {

@@ -25,8 +25,8 @@ TEST(RefusalText, EachKindOfRecord) {
   };
   const Case cases[] = {
       {{"png", "IDAT: CRC mismatch", 8231, 0}, "bmp", "png: IDAT: CRC mismatch at byte 8231"},
-      {{"xcf", "XCF: no layers", kNoOffset, 0}, nullptr, "xcf: XCF: no layers"},
-      {{"tga", "TGA: zero width", 0, 0}, nullptr, "tga: TGA: zero width at byte 0"},
+      {{"xcf", "no layers", kNoOffset, 0}, nullptr, "xcf: no layers"},
+      {{"tga", "zero width", 0, 0}, nullptr, "tga: zero width at byte 0"},
       {{"png", "allocation refused", kNoOffset, 24032}, nullptr, "png: allocation refused: 24032 bytes"},
       {{nullptr, "allocation refused", kNoOffset, 24032}, "bmp", "bmp: allocation refused: 24032 bytes"},
       {{nullptr, "allocation refused", kNoOffset, 24032}, nullptr, "allocation refused: 24032 bytes"},

@@ -235,8 +235,8 @@ TEST_F(Bnimg, ReasonLineFromTheRecord) {
   };
   const std::vector<Case> cases = {
       {{"png", "IDAT: CRC mismatch", 8231, 0}, "png: IDAT: CRC mismatch at byte 8231"},
-      {{"xcf", "XCF: precision 16-bit not supported", kNoOffset, 0}, "xcf: XCF: precision 16-bit not supported"},
-      {{"tga", "TGA: run-length packet past the end", 0, 0}, "tga: TGA: run-length packet past the end at byte 0"},
+      {{"xcf", "precision 16-bit not supported", kNoOffset, 0}, "xcf: precision 16-bit not supported"},
+      {{"tga", "run-length packet past the end", 0, 0}, "tga: run-length packet past the end at byte 0"},
       {{nullptr, "allocation refused", kNoOffset, 24032},
        "bmp: allocation refused: 24032 bytes (the simulated host's budget is 16384 bytes, see --memory)"},
       {{"png", "allocation refused", 57, 1ull << 40},
@@ -349,7 +349,7 @@ TEST_F(Bnimg, TgaBeyondItsSizeFieldsIsRefused) {
   ASSERT_TRUE(bntest::write_file(tmp("wide.png"), *host().file("wide.png")));
   Outcome r = run_bnimg("convert " + tmp("wide.png") + " " + tmp("wide.tga"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "bnimg: " + tmp("wide.tga") + ": tga: TGA: width or height above 65535\n");
+  EXPECT_EQ(r.err, "bnimg: " + tmp("wide.tga") + ": tga: width or height above 65535\n");
   EXPECT_FALSE(fs::exists(tmp("wide.tga")));
   r = run_bnimg("convert " + tmp("wide.png") + " " + tmp("wide.bmp"));
   EXPECT_EQ(r.status, 0) << r.err;

@@ -170,8 +170,8 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
   const std::string too_large = std::string(": ") + bn::png::kFileTooLarge;
   const std::vector<Case> cases = {
       {"BMP of 2^32 pixel bytes", bn::png::save_bmp_rgba8_file, 32768, 32768, "bmp"},
-      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1, "tga: TGA: width or height above 65535"},
-      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536, "tga: TGA: width or height above 65535"},
+      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1, "tga: width or height above 65535"},
+      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536, "tga: width or height above 65535"},
       {"TGA file beyond 2^32 bytes", bn::png::save_tga_rgba8_file, 65535, 65535, "tga"},
       {"XCF with too many tiles", bn::png::save_xcf_rgba8_file, 2147483647, 2147483647, "xcf"},
       {"XCF file reaching 2^32 bytes", bn::png::save_xcf_rgba8_file, 32768, 32768, "xcf"},
