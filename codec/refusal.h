@@ -42,6 +42,7 @@ struct Refusal {
 #define BN_REFUSED(reason, offset) (static_cast<void>(sizeof(offset)), false)
 #define BN_REFUSED_ALLOCATION(bytes) (static_cast<void>(sizeof(bytes)), false)
 #define BN_PLACE_REFUSAL(offset) static_cast<void>(sizeof(offset))
+#define BN_RESTATE_REFUSAL(from, to, offset) static_cast<void>(sizeof(offset))
 #define BN_BEGIN_REFUSALS(format) static_cast<void>(sizeof(format))
 #define BN_CLEAR_REFUSAL() static_cast<void>(0)
 #else
@@ -53,6 +54,10 @@ bool note_refusal(const char* reason, uint64_t offset, uint64_t bytes);
 // A site that passes on a refusal from a part that cannot see file positions (the Inflater
 // fed a chunk's payload) gives the position it knows: kept only when none was recorded.
 void place_refusal(uint64_t offset);
+// A part that stops at a limit its caller chose (the Inflater at its output limit) records
+// that it stopped there; the caller, which knows what its limit stands for, states the rule
+// instead: the record's reason, when it is from (compared as a pointer), becomes to at offset.
+void restate_refusal(const char* from, const char* to, uint64_t offset);
 // Starts a call's record: nothing refused yet, refusals to be charged to format.
 void begin_refusals(const char* format);
 // The call succeeded (or was never attempted): nothing to report.
@@ -74,6 +79,7 @@ size_t format_refusal(const Refusal& refusal, const char* format, char* out, siz
 #define BN_REFUSED_ALLOCATION(bytes) \
   ::bn::png::note_refusal(::bn::png::kAllocationRefused, ::bn::png::kNoOffset, (bytes))
 #define BN_PLACE_REFUSAL(offset) ::bn::png::place_refusal(offset)
+#define BN_RESTATE_REFUSAL(from, to, offset) ::bn::png::restate_refusal((from), (to), (offset))
 #define BN_BEGIN_REFUSALS(format) ::bn::png::begin_refusals(format)
 #define BN_CLEAR_REFUSAL() ::bn::png::clear_refusal()
 #endif

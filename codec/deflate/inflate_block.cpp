@@ -62,7 +62,7 @@ void set_stop(Output& o) {
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
-  if (n > o.limit - written) return BN_REFUSED(kOutputLimitReason, kNoOffset);
+  if (n > o.limit - written) return BN_REFUSED(kInflateOutputLimit, kNoOffset);
   const uint64_t need = written + n + kSlack;
   const uint64_t cap = o.vec->capacity();
   if (need <= cap) {

@@ -84,6 +84,8 @@ bool tile_backed(const uint8_t* data, size_t size, uint32_t compression, const T
       size_t stream_length = 0;
       if (!Inflater::inflate_zlib_prefix(data + t.o, static_cast<size_t>(room), scratch, bytes, stream_length)) {
         BN_PLACE_REFUSAL(t.o);  // the Inflater's own reason, at the stream
+        // Its limit is the tile's size: a stream that would pass it is of the wrong size.
+        BN_RESTATE_REFUSAL(kInflateOutputLimit, kXcfZlibWrongSize, t.o);
         return BN_REFUSED(kXcfZlibDamaged, t.o);
       }
       if (scratch.size() != bytes) return BN_REFUSED(kXcfZlibWrongSize, t.o);

@@ -182,9 +182,9 @@ std::vector<Row> rows() {
     r.push_back({"distance too far in the fast loop", z(fixed_block(lead, match3(18), lead), lead), kNoOutputLimit,
                  "deflate: distance too far back", nullptr});
   }
-  r.push_back({"output past the limit", z(fixed_block(lead), lead), 299, "deflate: output limit exceeded", nullptr});
+  r.push_back({"output past the limit", z(fixed_block(lead), lead), 299, "deflate: output limit reached", nullptr});
   r.push_back({"stored output past the limit", z({0x01, 5, 0, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'}, bytes_of("hello")),
-               4, "deflate: output limit exceeded", nullptr});
+               4, "deflate: output limit reached", nullptr});
   return r;
 }
 

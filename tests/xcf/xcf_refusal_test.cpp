@@ -203,6 +203,10 @@ TEST_F(XcfRefusal, ZlibTiles) {
   // A sound stream of 3 bytes for a tile of 16.
   set_tile(f, bytes, zlib_compress({1, 2, 3}));
   expect_refused(bytes, "zlib tile inflates to the wrong size", f.places[0].tiles[0]);
+  // A sound stream of 40 bytes for a tile of 16: the Inflater stops at the tile's size.
+  bytes = f.build();
+  set_tile(f, bytes, zlib_compress(Bytes(40, 7)));
+  expect_refused(bytes, "zlib tile inflates to the wrong size", f.places[0].tiles[0]);
   // A damaged Adler-32.
   bytes = f.build();
   bytes.back() ^= 1;
