@@ -69,8 +69,11 @@ inline constexpr char kFileTooLarge[] = "file would reach 4 GiB, more than the s
 
 // True for the record of a refused allocation, whose text names the size asked for.
 bool is_allocation_refusal(const Refusal& refusal);
+// A size in the units a user gives one in: "64K", "512M", "2G" (powers of 1024) when it is a
+// whole number of them, else "24032 bytes". Written and answered as format_refusal does.
+size_t format_size(uint64_t bytes, char* out, size_t size);
 // The refusal as one line of text, the format first: "png: IDAT: CRC mismatch at byte 8231",
-// "png: allocation refused: 24032 bytes". format names the reader when the record names none
+// "png: allocation refused: 24032 bytes", "xcf: allocation refused: 64M". format names the reader when the record names none
 // (the file's own buffer was refused before its format was known); null for none. Writes at
 // most size bytes, NUL-terminated, and returns the length of the whole text, as snprintf.
 size_t format_refusal(const Refusal& refusal, const char* format, char* out, size_t size);
