@@ -17,16 +17,16 @@ void clear_image(Image& image) {
   image.pixels.reset();
 }
 
+bool has_tga_footer(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < kTgaFooterSize) return false;
+  const uint8_t* footer = data + size - kTgaFooterSize;
+  return bn_memcmp(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize) == 0 && footer[kTgaFooterSize - 1] == 0;
+}
+
 bool looks_like_tga(const uint8_t* data, size_t size) {
   if (data == nullptr || size < kTgaHeaderSize) return false;
-  // A TGA 2.0 footer decides on its own: "TRUEVISION-XFILE." and a zero byte at the very end.
-  if (size >= kTgaFooterSize) {
-    const uint8_t* footer = data + size - kTgaFooterSize;
-    if (bn_memcmp(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize) == 0 &&
-        footer[kTgaFooterSize - 1] == 0) {
-      return true;
-    }
-  }
+  // A TGA 2.0 footer decides on its own, whatever the header says.
+  if (has_tga_footer(data, size)) return true;
   const uint32_t id_length = data[0];
   const uint32_t map_type = data[1];
   const uint32_t image_type = data[2];

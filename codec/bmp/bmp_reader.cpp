@@ -4,6 +4,7 @@
 #include "codec/bytes.h"
 #include "codec/readers.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/string.h"
 #include "crt/vector.h"
 
@@ -17,19 +18,6 @@ using namespace bmp;
 // Rules checked for both header kinds.
 const char kZeroWidth[] = "zero or negative width";
 const char kZeroHeight[] = "zero height";
-
-struct BmpHeader {
-  uint32_t header_size;
-  uint32_t pixel_offset;
-  uint32_t width;
-  uint64_t rows;
-  bool top_down;
-  bool core;  // the OS/2 core header: its fields sit elsewhere
-  uint32_t planes;
-  uint32_t bits_per_pixel;
-  uint32_t compression;
-  uint32_t colours_used;
-};
 
 uint64_t field_at(const BmpHeader& h, uint64_t core_at, uint64_t info_at) { return h.core ? core_at : info_at; }
 
@@ -71,6 +59,7 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
   }
   if (h.planes != 1) return BN_REFUSED("plane count not supported", field_at(h, kCorePlanesAt, kInfoPlanesAt));
   if (h.pixel_offset >= size) return BN_REFUSED("pixel data offset past the end", kPixelOffsetAt);
+  BN_VISIT(bmp_header(h, load_le32(data + 2), size));
   return true;
 }
 
@@ -143,6 +132,7 @@ bool read_palette(const uint8_t* data, size_t size, const BmpHeader& h, BmpPalet
     const uint8_t rgba[4] = {e[2], e[1], e[0], 255};
     __builtin_memcpy(&palette.rgba[i], rgba, 4);
   }
+  BN_VISIT(bmp_palette(count, static_cast<uint32_t>(entry), start));
   return true;
 }
 
@@ -163,10 +153,15 @@ bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
   if (!read_header(data, size, h)) return false;
   BmpMasks masks;
   if (!read_masks(data, size, h, masks)) return false;
+#if BN_VISITS
+  const bool masks_stored = masks.red != 0 || masks.green != 0 || masks.blue != 0;
+#endif
   apply_default_masks(h.bits_per_pixel, masks);
+  BN_VISIT(bmp_masks(masks, masks_stored));
   BmpPalette palette;
   palette.count = 0;
   if (h.bits_per_pixel <= 8 && !read_palette(data, size, h, palette)) return false;
+  if (h.bits_per_pixel > 8) BN_VISIT(bmp_palette(0, 0, 0));  // none is read
   if (!supported_depth(h.bits_per_pixel)) {
     return BN_REFUSED("bit count not supported", field_at(h, kCoreBitsAt, kInfoBitsAt));
   }

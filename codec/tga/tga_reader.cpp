@@ -3,6 +3,7 @@
 #include "codec/bytes.h"
 #include "codec/readers.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -22,19 +23,6 @@ const uint64_t kDepthAt = 16;
 const char kIndexOutside[] = "colour index outside the colour map";
 const char kPacketPastEnd[] = "run-length packet past the end";
 const char kPixelDataPastEnd[] = "pixel data past the end";
-
-struct TgaHeader {
-  uint32_t id_length;
-  uint32_t map_type;
-  uint32_t image_type;
-  uint32_t map_first;
-  uint32_t map_length;
-  uint32_t map_entry_bits;
-  uint32_t width;
-  uint32_t height;
-  uint32_t depth;
-  uint8_t descriptor;
-};
 
 TgaHeader read_header(const uint8_t* data) {
   TgaHeader h;
@@ -108,6 +96,7 @@ bool decode_rle(const uint8_t* data, size_t size, uint64_t o, uint32_t bytes_per
 bool load_tga_memory(const uint8_t* data, size_t size, Image& image) {
   if (!looks_like_tga(data, size)) return BN_REFUSED("header not recognised", 0);
   const TgaHeader h = read_header(data);
+  BN_VISIT(tga_header(h, has_tga_footer(data, size)));
   // A TGA 2.0 footer passes the format test without the header checks; a header they would
   // refuse (no pixels, an image type without pixel data, a depth without a conversion) cannot
   // make a picture, so it is refused here rather than answered with an empty or blank image.

@@ -136,6 +136,7 @@ bool xcf_layers_backed(const uint8_t* data, size_t size, const XcfImageInfo& inf
     XcfLayerInfo layer;
     uint64_t record_end = 0;
     if (!xcf_parse_layer(data, size, info, offsets[i], layer, record_end)) return false;
+    BN_VISIT(xcf_layer(i, offsets[i], layer, data + layer.name_at, layer.name_length));
     if (!budget.take(record_end - offsets[i])) return BN_REFUSED(kOverBudget, offsets[i]);
     if (!layer.visible || layer.opacity == 0) continue;  // parsed, never decoded
     if (!painted_layer_backed(data, size, info, layer, budget, scratch)) {

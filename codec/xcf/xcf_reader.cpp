@@ -47,6 +47,7 @@ bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
   if (!xcf_parse_header(data, size, info, pos)) return false;
   bn::vector<uint64_t> offsets;
   if (!read_layer_offsets(data, size, info, pos, offsets)) return false;
+  BN_VISIT(xcf_layer_list(offsets.size()));
   if (!pixel_count_ok(info.width, info.height)) return BN_REFUSED("canvas too large", 14);
 
   // Before the canvas is sized: every layer must be able to paint it, at a cost the file backs.

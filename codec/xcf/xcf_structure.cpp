@@ -103,6 +103,7 @@ bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint
   info.width = load_be32(data + 14);
   info.height = load_be32(data + 18);
   info.base_type = load_be32(data + 22);
+  BN_VISIT(xcf_header(info, info.version >= 4 ? load_be32(data + 26) : 0));
   if (info.width == 0 || info.height == 0) return BN_REFUSED("canvas size zero", 14);
   if (info.base_type > 2) return BN_REFUSED("base type not supported", 22);
   pos = 26;
@@ -116,7 +117,9 @@ bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint
   }
   info.compression = 0;
   info.colormap.reset();
-  return xcf_parse_image_properties(data, size, pos, info);
+  if (!xcf_parse_image_properties(data, size, pos, info)) return false;
+  BN_VISIT(xcf_image_properties(info));
+  return true;
 }
 
 bool xcf_parse_image_properties(const uint8_t* data, size_t size, uint64_t& pos, XcfImageInfo& info) {
@@ -182,6 +185,10 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
   const uint32_t name_length = load_be32(data + pos);
   pos += 4;
   if (!available(size, pos, name_length)) return BN_REFUSED("layer name past the end", pos - 4);
+#if BN_VISITS
+  layer.name_at = pos;
+  layer.name_length = name_length;
+#endif
   pos += name_length;
   if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
   for (;;) {

@@ -8,6 +8,7 @@
 #include "codec/backing.h"
 #include "codec/cpu/cpu.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -49,6 +50,10 @@ struct XcfLayerInfo {
   int32_t offset_x = 0;
   int32_t offset_y = 0;
   uint64_t hierarchy = 0;
+#if BN_VISITS
+  uint64_t name_at = 0;  // the stored name, for the walk's visitor
+  uint32_t name_length = 0;
+#endif
 };
 
 // Bytes per decoded pixel, by layer type 0..5.
