@@ -1,6 +1,6 @@
-// Writes a picture as PNG (the saver its format table names) through the installed library and its simulated host, loads it
-// back, and says "consumer: ok" when the pixels survived and a file cut after its signature is
-// refused with the reader's reason.
+// Writes a picture as PNG (the saver the format table gives for its name) through the
+// installed library and its simulated host, loads it back, and says "consumer: ok" when the
+// pixels survived and a file cut after its signature is refused with the reader's reason.
 #include <cstdio>
 #include <cstring>
 
