@@ -59,7 +59,7 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
   }
   if (h.planes != 1) return BN_REFUSED("plane count not supported", field_at(h, kCorePlanesAt, kInfoPlanesAt));
   if (h.pixel_offset >= size) return BN_REFUSED("pixel data offset past the end", kPixelOffsetAt);
-  BN_VISIT(bmp_header(h, load_le32(data + 2), size));
+  BN_VISIT(bmp_header(BmpHeader(h), load_le32(data + 2), size));  // a copy: h stays in registers
   return true;
 }
 
@@ -157,7 +157,7 @@ bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
   const bool masks_stored = masks.red != 0 || masks.green != 0 || masks.blue != 0;
 #endif
   apply_default_masks(h.bits_per_pixel, masks);
-  BN_VISIT(bmp_masks(masks, masks_stored));
+  BN_VISIT(bmp_masks(BmpMasks(masks), masks_stored));
   BmpPalette palette;
   palette.count = 0;
   if (h.bits_per_pixel <= 8 && !read_palette(data, size, h, palette)) return false;
