@@ -44,12 +44,15 @@ ImageRead read_image(const char* name, bn::png::Image& image) {
   if (bytes == nullptr) return r;
   const size_t size = static_cast<size_t>(r.size);
   r.format = bn::png::format_of_bytes(bytes, size);
-  r.ok = r.format != nullptr && bn::png::load_memory(bytes, size, image);
+  if (r.format != nullptr) {
+    r.ok = bn::png::load_memory(bytes, size, image);
 #if BN_REFUSAL_REASONS
-  // Copied at once: the record is the library's, and the next load or save replaces it.
-  const bn::png::Refusal* refusal = r.ok ? nullptr : bn_last_refusal();
-  if (refusal != nullptr) r.refusal = *refusal;
+    // Copied at once: the record is the library's, and the next load or save replaces it.
+    // (Bytes no reader takes never reach load_memory, so the record is then another call's.)
+    const bn::png::Refusal* refusal = r.ok ? nullptr : bn_last_refusal();
+    if (refusal != nullptr) r.refusal = *refusal;
 #endif
+  }
   free(bytes);
   return r;
 }
