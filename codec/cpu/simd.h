@@ -88,6 +88,12 @@ BN_INLINE void store4_narrowed(uint8_t* p, i16x8 v) {
   __builtin_memcpy(p, &packed, 4);
 }
 
+// The low eight 16-bit lanes, each 0 to 255, stored as eight bytes.
+BN_INLINE void store8_narrowed(uint8_t* p, i16x8 v) {
+  const c8x16 packed = __builtin_ia32_packuswb128(v, v);
+  __builtin_memcpy(p, &packed, 8);
+}
+
 BN_INLINE i16x8 abs16(i16x8 v) { return v < 0 ? -v : v; }
 
 }  // namespace simd
