@@ -311,9 +311,9 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memrchr_form(const void* s, int c
   return nullptr;
 }
 
-// memcmp: for n >= W, whole vectors inside the n bytes: the first and last one, or two, or
-// four (overlapping the ones before); in between, blocks of four from x's first aligned
-// address. Fewer than W bytes go to the form's short compare.
+// memcmp: for n >= W, whole vectors inside the n bytes: the first and last one, or the first
+// and last two (overlapping the ones before); past four, blocks of four from x's first aligned
+// address, and the last four. Fewer than W bytes go to the form's short compare.
 BN_FORM int byte_difference(const void* a, const void* b, size_t i) {
   return static_cast<int>(static_cast<const uint8_t*>(a)[i]) - static_cast<int>(static_cast<const uint8_t*>(b)[i]);
 }
@@ -322,14 +322,16 @@ BN_FORM Mask differ(const char* x, const char* y) { return ~matches(load_v(x), l
 // The xor of the vectors at x + i and y + i: zero where they are equal.
 BN_FORM V difference_at(const char* x, const char* y, size_t i) { return load_v(x + i) ^ load_v(y + i); }
 
-// The 4W bytes at i compared: 0, or the difference at the first unequal byte.
-BN_FORM int compare4(const char* x, const char* y, size_t i) {
-  const V d0 = difference_at(x, y, i), d1 = difference_at(x, y, i + W);
-  const V d2 = difference_at(x, y, i + 2 * W), d3 = difference_at(x, y, i + 3 * W);
+// The vectors at offsets i0 < i1 < i2 < i3 compared: 0, or the difference at the first unequal
+// byte (the four differences tested as one).
+BN_FORM int compare4(const char* x, const char* y, size_t i0, size_t i1, size_t i2, size_t i3) {
+  const V d0 = difference_at(x, y, i0), d1 = difference_at(x, y, i1);
+  const V d2 = difference_at(x, y, i2), d3 = difference_at(x, y, i3);
   if (__builtin_expect(zeros((d0 | d1) | (d2 | d3)) == kAllBits, 1)) return 0;
-  for (size_t k = 0;; k += W) {
-    const Mask m = ~zeros(difference_at(x, y, i + k)) & kAllBits;
-    if (m != 0) return byte_difference(x, y, i + k + first_bit(m));
+  const size_t at[4] = {i0, i1, i2, i3};
+  for (size_t k = 0;; k++) {
+    const Mask m = ~zeros(difference_at(x, y, at[k])) & kAllBits;
+    if (m != 0 || k == 3) return byte_difference(x, y, at[k] + first_bit(m));
   }
 }
 
@@ -338,30 +340,26 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
   const char* y = static_cast<const char*>(b);
   if (n < W) {
     const size_t i = first_difference_short(x, y, n);
-    return i < n ? byte_difference(x, y, i) : 0;
-  }
-  Mask m = differ(x, y);
-  if (m != 0) return byte_difference(x, y, first_bit(m));
-  if (n <= 2 * W) {
-    m = differ(x + n - W, y + n - W);
-    return m != 0 ? byte_difference(x, y, n - W + first_bit(m)) : 0;
+    if (__builtin_expect(i >= n, 1)) return 0;
+    return byte_difference(x, y, i);
   }
   if (n <= 4 * W) {
-    m = differ(x + W, y + W);
-    if (m != 0) return byte_difference(x, y, W + first_bit(m));
-    m = differ(x + n - 2 * W, y + n - 2 * W);
-    if (m != 0) return byte_difference(x, y, n - 2 * W + first_bit(m));
+    if (n > 2 * W) return compare4(x, y, 0, W, n - 2 * W, n - W);
+    Mask m = differ(x, y);
+    if (m != 0) return byte_difference(x, y, first_bit(m));
     m = differ(x + n - W, y + n - W);
     return m != 0 ? byte_difference(x, y, n - W + first_bit(m)) : 0;
   }
-  // Blocks from x's next aligned address (the bytes before it compared), then the last four
-  // vectors, overlapping the last block.
+  // The first vector, blocks from x's next aligned address (the bytes before it compared), then
+  // the last four vectors, overlapping the last block.
+  const Mask m = differ(x, y);
+  if (m != 0) return byte_difference(x, y, first_bit(m));
   size_t i = W - (address(x) & (W - 1));
   for (; n - i > kBlock; i += kBlock) {
-    const int d = compare4(x, y, i);
+    const int d = compare4(x, y, i, i + W, i + 2 * W, i + 3 * W);
     if (d != 0) return d;
   }
-  return compare4(x, y, n - kBlock);
+  return compare4(x, y, n - 4 * W, n - 3 * W, n - 2 * W, n - W);
 }
 
 // strcmp and strncmp: unaligned vectors of both strings while both pages have room for them.
