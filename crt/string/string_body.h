@@ -95,27 +95,27 @@ struct Byte {  // memchr
 // The bits of two vectors in one word, the first in the low half (W <= 32).
 BN_FORM uint64_t pair(Mask lo, Mask hi) { return lo | static_cast<uint64_t>(hi) << (W % 64); }
 
-// The offset from p of the first byte sought of the block of four vectors at p (one has one).
-template <typename Mark>
-BN_FORM size_t locate4(uintptr_t p, Mark mark) {
-  if (W <= 16) {
-    const uint64_t m = pair(mark.bits(p), mark.bits(p + W)) |
-                       pair(mark.bits(p + 2 * W), mark.bits(p + 3 * W)) << (2 * W % 64);
-    return first_bit(m);
-  }
+// The offset of the first set bit of four vectors' masks, the first mask for the lowest
+// address (one is set): in one word below 64-byte vectors, else the first set mask chosen
+// without a branch.
+BN_FORM size_t first_of4(Mask m0, Mask m1, Mask m2, Mask m3) {
+  if (W <= 16) return first_bit(pair(m0, m1) | pair(m2, m3) << (2 * W % 64));
   if (W <= 32) {
-    const uint64_t m = pair(mark.bits(p), mark.bits(p + W));
-    if (m != 0) return first_bit(m);
-    return 2 * W + first_bit(pair(mark.bits(p + 2 * W), mark.bits(p + 3 * W)));
+    const uint64_t low = pair(m0, m1);
+    return low != 0 ? first_bit(low) : 2 * W + first_bit(pair(m2, m3));
   }
-  // The four masks at once, the first that is set chosen without a branch.
-  const Mask m0 = mark.bits(p), m1 = mark.bits(p + W), m2 = mark.bits(p + 2 * W);
-  Mask m = mark.bits(p + 3 * W);
+  Mask m = m3;
   size_t i = 3 * W;
   if (m2 != 0) m = m2, i = 2 * W;
   if (m1 != 0) m = m1, i = W;
   if (m0 != 0) m = m0, i = 0;
   return i + first_bit(m);
+}
+
+// The offset from p of the first byte sought of the block of four vectors at p (one has one).
+template <typename Mark>
+BN_FORM size_t locate4(uintptr_t p, Mark mark) {
+  return first_of4(mark.bits(p), mark.bits(p + W), mark.bits(p + 2 * W), mark.bits(p + 3 * W));
 }
 
 // The first vector of a scan: the bits of the bytes sought from start on, bit 0 for start. Read at start
@@ -380,10 +380,9 @@ BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {
       t = next_stop(t, held(a + i + 2 * W), load_v(b + i + 2 * W));
       t = next_stop(t, held(a + i + 3 * W), load_v(b + i + 3 * W));
       if (zeros(t) != 0) {
-        for (size_t k = i;; k += W) {
-          const Mask m = stops(a + k, b + k);
-          if (m != 0) return k + first_bit(m) < n ? byte_difference(a, b, k + first_bit(m)) : 0;
-        }
+        const size_t k = i + first_of4(stops(a + i, b + i), stops(a + i + W, b + i + W), stops(a + i + 2 * W, b + i + 2 * W),
+                                       stops(a + i + 3 * W, b + i + 3 * W));
+        return k < n ? byte_difference(a, b, k) : 0;
       }
     }
     for (; room >= W && i < n; room -= W, i += W) {
