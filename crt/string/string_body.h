@@ -5,6 +5,7 @@
 //   zeros(V)          the bits of the zero bytes
 //   matches(V, V)     the bits of the bytes equal in both
 //   any_match4(a, b, c, d, cv)  whether any byte of the four vectors is cv's
+//   stop_bits(a, b)   the bits of the bytes where a and b differ or a's is zero
 //   copy_short(dst, src, n), zero_short(dst, n), first_difference_short(x, y, n)
 //                     for n < W: the copy, the zeros, and the offset of the first byte
 //                     that differs (n for none), touching only the n bytes
@@ -271,11 +272,20 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memrchr_form(const void* s, int c
   if (n == 0) return nullptr;
   const V cv = splat_v(static_cast<uint8_t>(c));
   const uintptr_t end = start + n;
-  if (n <= W && !crosses_page(end - W)) {
-    // One vector ending at the end, inside the last byte's page; the bits before s dropped.
-    const Mask m = matches(load_at(end - W), cv) >> (W - n);
+  if (n <= W) {
+    // One vector: from s where its page has room, else the one ending at the end, inside the
+    // last byte's page; either way only the bits of the n bytes kept.
+    Mask m = 0;
+    if (__builtin_expect(!crosses_page(start), 1)) {
+      m = matches(load_at(start), cv) & (kAllBits >> (W - n));
+    } else if (!crosses_page(end - W)) {
+      m = matches(load_at(end - W), cv) >> (W - n);
+    } else {
+      goto general;
+    }
     return m != 0 ? reinterpret_cast<void*>(start + last_bit(m)) : nullptr;
   }
+general:
   uintptr_t p = align_down(end - 1);  // the aligned vector of the last byte
   Mask m = matches(load_at(p), cv);
   if (end - p < W) m &= first_bytes(end - p);
@@ -367,7 +377,7 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
 // equal, so only its last bytes are new; at the very start of the strings, where no such bytes
 // come before, those few go a byte at a time.
 BN_FORM V held(const char* p) { return load_held(address(p)); }
-BN_FORM Mask stops(const char* a, const char* b) { return zeros(first_stop(held(a), load_v(b))); }
+BN_FORM Mask stops(const char* a, const char* b) { return stop_bits(load_v(a), load_v(b)); }
 
 // The strings compared from i on, where the bytes before i are equal and not the end.
 BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {

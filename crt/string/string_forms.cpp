@@ -22,6 +22,10 @@ BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask matches(V v, V c) { return movemask((V)
 BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
   return movemask((V)((a == c) | (b == c)) | (V)((d == c) | (e == c))) != 0;
 }
+BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask stop_bits(V a, V b) {
+  const V e = (V)(a == b);
+  return zeros(e < a ? e : a);
+}
 #define BN_FORM_TARGET
 #include "crt/string/string_short.h"
 #include "crt/string/string_body.h"
@@ -37,6 +41,10 @@ BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask matches(V v, V c) { retu
 BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES bool any_match4(V a, V b, V d, V e, V c) {
   return movemask((V)((a == c) | (b == c)) | (V)((d == c) | (e == c))) != 0;
 }
+BN_TARGET_AVX2 BN_INLINE BN_STRING_FORM_ATTRIBUTES Mask stop_bits(V a, V b) {
+  const V e = (V)(a == b);
+  return zeros(e < a ? e : a);
+}
 #define BN_FORM_TARGET BN_TARGET_AVX2
 #include "crt/string/string_short.h"
 #include "crt/string/string_body.h"
@@ -50,10 +58,12 @@ namespace avx512 {
 typedef uint8_t V __attribute__((vector_size(64)));
 typedef char c8x64 __attribute__((vector_size(64)));  // the byte type the ia32 builtins take
 typedef uint64_t Mask;
-constexpr int kEqual = 0;  // the compare's predicate
+constexpr int kEqual = 0, kNotEqual = 4;  // the compare's predicates
 #define BN_AVX512 BN_TARGET_AVX512 BN_INLINE BN_STRING_FORM_ATTRIBUTES
 BN_AVX512 Mask matches(V v, V c) { return __builtin_ia32_cmpb512_mask((c8x64)v, (c8x64)c, kEqual, ~Mask{0}); }
 BN_AVX512 Mask zeros(V v) { return matches(v, V{}); }
+// Two compares side by side, each straight into a mask.
+BN_AVX512 Mask stop_bits(V a, V b) { return __builtin_ia32_cmpb512_mask((c8x64)a, (c8x64)b, kNotEqual, ~Mask{0}) | zeros(a); }
 BN_AVX512 bool any_match4(V a, V b, V d, V e, V c) {
   const V x = (a ^ c) < (b ^ c) ? a ^ c : b ^ c, y = (d ^ c) < (e ^ c) ? d ^ c : e ^ c;
   return zeros(x < y ? x : y) != 0;
