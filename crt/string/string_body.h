@@ -36,7 +36,9 @@ BN_FORM V load_at(uintptr_t a) {
 }
 BN_FORM V load_v(const void* p) { return load_at(reinterpret_cast<uintptr_t>(p)); }
 // A load kept in a register: a vector used twice is otherwise read twice, the compiler folding
-// the load into each instruction, which doubles the loop's loads.
+// the load into each instruction, which doubles the loop's loads. (Not in the blocks of four
+// that are stored or searched twice: there the compiler keeps them in registers anyway, and
+// held it copies each between registers once more.)
 BN_FORM V load_held(uintptr_t a) {
   V v = load_at(a);
   __asm__("" : "+x"(v));
@@ -80,7 +82,11 @@ struct ByteOrTerminator {  // strchr: c, or the end of the string
   // Zero where the byte is c or the terminator.
   BN_FORM V marks(uintptr_t a) const {
     V v = load_held(a);
-    return min_v(v ^ c, v);
+    V t = min_v(v ^ c, v);
+    // Kept whole: left free, the compiler spreads the minimum over all eight values of a
+    // block in an order that runs the loop a fifth slower.
+    __asm__("" : "+x"(t));
+    return t;
   }
   BN_FORM Mask bits(uintptr_t a) const { return zeros(marks(a)); }
   BN_FORM bool block(uintptr_t p) const {
@@ -240,7 +246,7 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strrchr_form(const char* s, int c
   }
   uintptr_t block = 0;  // the last block of four vectors holding a c, 0 for none
   for (p &= ~(kBlock - 1);; p += kBlock) {
-    V a = load_held(p), b = load_held(p + W), d0 = load_held(p + 2 * W), d1 = load_held(p + 3 * W);
+    V a = load_at(p), b = load_at(p + W), d0 = load_at(p + 2 * W), d1 = load_at(p + 3 * W);
     if (zeros(min_v(min_v(a, b), min_v(d0, d1))) != 0) break;
     if (any_match4(a, b, d0, d1, cv)) block = p;
   }
@@ -475,7 +481,7 @@ BN_FORM size_t copy_from(char* dst, const char* src, uintptr_t p) {
     store_v(reinterpret_cast<char*>(p + to), v);
   }
   for (p &= ~(kBlock - 1);; p += kBlock) {
-    V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
+    V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
     char* out = reinterpret_cast<char*>(p + to);
     if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) {
       // The whole vectors before the one holding the terminator, then the last W bytes.
@@ -542,7 +548,7 @@ BN_FORM size_t copy_bounded(char* dst, const char* src, size_t n) {
   }
   if (p - start + W <= n) {
     for (p &= ~(kBlock - 1); p - start + kBlock <= n; p += kBlock) {
-      V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
+      V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
       if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) break;
       char* out = dst + (p - start);
       store_v(out, a);
