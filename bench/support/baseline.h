@@ -11,3 +11,11 @@ size_t baseline_load_memory(const uint8_t* data, size_t size);
 // Inflater::inflate_bytes of the other revision with an output limit.
 bool baseline_inflate_bytes(const uint8_t* data, size_t size, uint64_t limit);
 #endif
+
+#ifdef BN_HAVE_BASELINE_DRAW
+// bn::draw::draw of the other revision, when it has one: the surface's and picture's fields, the
+// rectangles as x, y, width, height, the enumerations by value.
+bool baseline_draw(uint8_t* pixels, uint64_t size, uint32_t width, uint32_t height, uint64_t pitch, int format,
+                   const uint8_t* picture, uint64_t picture_size, uint32_t picture_width, uint32_t picture_height,
+                   const int64_t from[4], const int64_t to[4], int blend, int filter);
+#endif
