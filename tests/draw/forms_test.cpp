@@ -35,27 +35,25 @@ Bytes premultiplied(Bytes b) {
 }
 
 TEST(DrawForms, BlendRows) {
-  typedef void (*Plain)(ByteOrder, uint8_t*, const uint8_t*, size_t);
   const struct {
     const char* name;
-    const bn::png::Variant<BlendRowFn> (&variants)[2][kBlendVariantCount];
-    Plain plain;
+    RowBlend blend;
     bool premultiplied;
-  } ops[] = {{"copy", kCopyRowVariants, copy_row_plain, false},
-             {"over", kOverStraightRowVariants, over_straight_row_plain, false},
-             {"over premultiplied", kOverPremultipliedRowVariants, over_premultiplied_row_plain, true}};
+  } ops[] = {{"copy", RowBlend::copy, false},
+             {"over", RowBlend::over, false},
+             {"over premultiplied", RowBlend::over_premultiplied, true}};
   const size_t kLong = 3001;
   Bytes src = pixels(kLong + 8, 1), dst0 = pixels(kLong + 8, 2);
   for (const auto& op : ops) {
     SCOPED_TRACE(op.name);
     const Bytes s = op.premultiplied ? premultiplied(src) : src;
     for (ByteOrder order : {kRgbx, kBgrx}) {
-      bntest::for_each_variant(op.variants[order], [&](const auto& v) {
+      bntest::for_each_variant(kBlendRowVariants, [&](const auto& v) {
         for (size_t count = 0; count <= kLong; count += count < 70 ? 1 : kLong - 70) {
           for (size_t offset = 0; offset < 8; offset += count < 70 ? 3 : 1) {
             Bytes got = dst0, want = dst0;
-            v.fn(got.data() + 4 * offset, s.data() + 4 * offset, count);
-            op.plain(order, want.data() + 4 * offset, s.data() + 4 * offset, count);
+            v.fn(op.blend, order, got.data() + 4 * offset, s.data() + 4 * offset, count);
+            blend_row_plain(op.blend, order, want.data() + 4 * offset, s.data() + 4 * offset, count);
             ASSERT_EQ(got, want) << "order " << order << " count " << count << " offset " << offset;
           }
         }
