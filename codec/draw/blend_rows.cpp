@@ -108,7 +108,12 @@ BN_INLINE size_t blend_blocks(RowBlend blend, ByteOrder order, uint8_t* dst, con
   const U32 opaque = splat<U32>(0xFF000000u);
   size_t i = 0;
   if (blend == RowBlend::copy) {
-    for (; i + n <= count; i += n) store(dst + 4 * i, in_order(load<U32>(src + 4 * i), reorder) | opaque);
+    // xbgr8888 and the working rows take the source's bytes as they are: a loop of their own.
+    if (order == kRgbx) {
+      for (; i + n <= count; i += n) store(dst + 4 * i, load<U32>(src + 4 * i) | opaque);
+    } else {
+      for (; i + n <= count; i += n) store(dst + 4 * i, in_order(load<U32>(src + 4 * i), reorder) | opaque);
+    }
     return i;
   }
   const bool premultiplied = blend == RowBlend::over_premultiplied;
