@@ -1,5 +1,6 @@
 // Ending the program, and the environment a boot machine has (none). Memory is in crt/alloc.h.
 #pragma once
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,6 +24,23 @@ char* bn_getenv(const char* name);
 // No command processor: 0 for a null command (the question whether there is one), -1 for any
 // command.
 int bn_system(const char* command);
+// Ends at once: no atexit handler, no pending console line, no destructor; the stop of
+// bn_exit_stop's own build (the halt, or the process's end with the status).
+[[noreturn]] void bn__Exit(int status);
+
+// C's example generator: the same sequence for the same seed; the first call is as after
+// bn_srand(1).
+#define BN_RAND_MAX 32767
+int bn_rand(void);
+void bn_srand(unsigned seed);
+
+// Sorting and searching an array of count elements of `size` bytes, ordered by compare (<0,
+// 0, >0). bn_qsort is an introsort: quicksort on a median of three, insertion sort for short
+// runs, heapsort when the partitions go too deep; O(n log n) comparisons at worst, stack of
+// O(log n), no allocation, and equal elements in no particular order.
+void bn_qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*));
+void* bn_bsearch(const void* key, const void* base, size_t count, size_t size,
+                 int (*compare)(const void* key, const void* element));
 
 #ifdef __cplusplus
 }

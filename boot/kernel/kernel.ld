@@ -1,6 +1,8 @@
 /* The kernel's layout: loaded at 1 MiB, everything below 2 GiB (the library uses 32-bit
    absolute relocations). One loaded segment holds the multiboot header, code and data; the
-   loader zeroes .bss. */
+   loader zeroes .bss. The kernels link with --gc-sections: what no code refers to but the
+   loader or the start-up code finds is kept by KEEP (the multiboot header, the constructor
+   table); the entry point's section is kept as the root of the rest. */
 ENTRY(start32)
 
 PHDRS {

@@ -21,7 +21,7 @@ file(CONFIGURE OUTPUT ${LUA_GENERATED}/lua5.4-deb-multiarch.h CONTENT "#define D
 if(EXISTS ${BN_INCLUDE}/libc/stdio.h)
   add_library(lua_boot OBJECT ${LUA_LIBRARY_SOURCES})
   target_compile_options(lua_boot PRIVATE -std=gnu99 -O2 -ffreestanding -nostdinc -isystem ${BN_INCLUDE}/libc
-    -fno-stack-protector -mno-red-zone -fno-pie -fno-asynchronous-unwind-tables -w)
+    -fno-stack-protector -mno-red-zone -fno-pie -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -w)
   target_compile_options(lua_boot PRIVATE ${LUA_SETTINGS})
   target_include_directories(lua_boot PRIVATE ${LUA_GENERATED})
 

@@ -4,6 +4,7 @@
 extern "C" {
 int isalnum(int c) { return bn_isalnum(c); }
 int isalpha(int c) { return bn_isalpha(c); }
+int isblank(int c) { return bn_isblank(c); }
 int iscntrl(int c) { return bn_iscntrl(c); }
 int isdigit(int c) { return bn_isdigit(c); }
 int isgraph(int c) { return bn_isgraph(c); }

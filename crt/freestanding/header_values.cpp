@@ -7,7 +7,10 @@
 #include "crt/setjmp.h"
 #include "crt/signal.h"
 #include "crt/stdio.h"
+#include "crt/number.h"
+#include "crt/stdlib.h"
 #include "crt/time.h"
+#include "crt/include/stdlib.h"
 #include "crt/include/errno.h"
 #include "crt/include/locale.h"
 #include "crt/include/setjmp.h"
@@ -38,3 +41,10 @@ static_assert(_IOFBF == BN_IOFBF && _IOLBF == BN_IOLBF && _IONBF == BN_IONBF, "s
 static_assert(sizeof(tm) == sizeof(bn_tm) && offsetof(tm, tm_isdst) == offsetof(bn_tm, tm_isdst), "struct tm");
 static_assert(CLOCKS_PER_SEC == BN_CLOCKS_PER_SEC && sizeof(time_t) == sizeof(bn_time_t), "time");
 static_assert(sizeof(clock_t) == sizeof(bn_clock_t), "time");
+static_assert(TIME_UTC == BN_TIME_UTC && sizeof(timespec) == sizeof(bn_timespec) &&
+              offsetof(timespec, tv_nsec) == offsetof(bn_timespec, tv_nsec), "struct timespec");
+
+static_assert(RAND_MAX == BN_RAND_MAX, "stdlib");
+static_assert(sizeof(div_t) == sizeof(bn_div_t) && offsetof(div_t, rem) == offsetof(bn_div_t, rem), "div_t");
+static_assert(sizeof(ldiv_t) == sizeof(bn_ldiv_t) && offsetof(ldiv_t, rem) == offsetof(bn_ldiv_t, rem), "ldiv_t");
+static_assert(sizeof(lldiv_t) == sizeof(bn_lldiv_t) && offsetof(lldiv_t, rem) == offsetof(bn_lldiv_t, rem), "lldiv_t");

@@ -6,6 +6,7 @@
 extern "C" {
 bn_clock_t clock(void) { return bn_clock(); }
 bn_time_t time(bn_time_t* t) { return bn_time(t); }
+int timespec_get(bn_timespec* ts, int base) { return bn_timespec_get(ts, base); }
 double difftime(bn_time_t end, bn_time_t start) { return bn_difftime(end, start); }
 bn_tm* gmtime(const bn_time_t* t) { return bn_gmtime(t); }
 bn_tm* gmtime_r(const bn_time_t* t, bn_tm* out) { return bn_gmtime_r(t, out); }
