@@ -70,11 +70,10 @@ BN_INLINE void horizontal_body(const uint8_t* v, const ColumnTaps* columns, cons
     const uint8_t* p = v + 4 * column.first;
     u16x8 sum = {};
     for (uint32_t k = 0; k < column.pairs; k++, p += 8, weights += 8) {
-      sum += widen<u16x8>(load<u8x8>(p)) * load<u16x8>(weights);
+      sum += as<u16x8>(widen8(p)) * load<u16x8>(weights);
     }
     sum += __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3);
-    const u8x8 bytes = narrow<u8x8>((sum + 128) >> 8);
-    __builtin_memcpy(out + 4 * i, &bytes, 4);
+    store4_narrowed(out + 4 * i, as<i16x8>((sum + 128) >> 8));
   }
 }
 

@@ -7,18 +7,6 @@
 namespace bn {
 namespace draw {
 
-typedef uint8_t u8x8 __attribute__((vector_size(8)));
-
-// Bytes to 16-bit lanes and back (every lane holds 0 to 255 when narrowed).
-template <typename U16, typename U8>
-BN_INLINE U16 widen(U8 v) {
-  return __builtin_convertvector(v, U16);
-}
-template <typename U8, typename U16>
-BN_INLINE U8 narrow(U16 v) {
-  return __builtin_convertvector(v, U8);
-}
-
 // A register of bytes to two of 16-bit lanes and back, within each 128-bit half (punpcklbw and
 // punpckhbw; packuswb), so no lane crosses halves: lo holds bytes 0-7 (and 16-23), hi 8-15
 // (and 24-31).
