@@ -6,6 +6,7 @@
 
 #include "codec/draw/blend_rows.h"
 #include "codec/draw/filter_rows.h"
+#include "codec/draw/rgb565_rows.h"
 #include "codec/draw/scale_axis.h"
 #include "tests/support/test_support.h"
 
@@ -109,6 +110,27 @@ TEST(DrawForms, HorizontalPass) {
       horizontal_plain(v.data(), columns.data(), weights.data(), d, want.data());
       ASSERT_EQ(got, want) << s << " -> " << d;
     });
+  }
+}
+
+TEST(DrawForms, Rgb565Rows) {
+  // Every 16-bit value read, and random working rows written, at every count up to a few steps
+  // and a long row; the bytes past the row untouched.
+  Bytes every(2 * 65536);
+  for (uint32_t v = 0; v < 65536; v++) {
+    every[2 * v] = static_cast<uint8_t>(v);
+    every[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  const Bytes work = pixels(65536, 6);
+  for (size_t count = 0; count <= 65536; count += count < 40 ? 1 : 65536 - 40) {
+    Bytes got(4 * count + 8, 0xAB), want(4 * count + 8, 0xAB);
+    rgb565_to_working(every.data(), count, got.data());
+    rgb565_to_working_plain(every.data(), count, want.data());
+    ASSERT_EQ(got, want) << "read, count " << count;
+    Bytes got16(2 * count + 8, 0xAB), want16(2 * count + 8, 0xAB);
+    working_to_rgb565(work.data(), count, got16.data());
+    working_to_rgb565_plain(work.data(), count, want16.data());
+    ASSERT_EQ(got16, want16) << "write, count " << count;
   }
 }
 
