@@ -54,7 +54,7 @@ struct WordsOf<u8x32> {
 
 // A source word in the destination's byte order: out = (w & keep) | (w rotated by 16 & moved).
 // kRgbx keeps every byte; kBgrx keeps green and alpha and takes red and blue from the rotated
-// word, where they have changed places. The order is data, not code: one loop serves both.
+// word, where they have changed places. The order is data, so one loop can serve both.
 template <typename U32>
 struct Reorder {
   U32 keep, moved;
