@@ -6,7 +6,8 @@
 // leaves larger pictures unconverted). fault=KIND makes a CPU exception instead, to show it is
 // reported.
 #include <stdint.h>
-#include "boot/kernel/libc.h"
+#include <stdlib.h>
+#include <string.h>
 
 #include "boot/check/text.h"
 #include "boot/host/formats.h"

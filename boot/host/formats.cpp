@@ -1,6 +1,5 @@
 #include "boot/host/formats.h"
 
-#include "boot/kernel/libc.h"
 #include "runtime/bnfs.h"
 #include "runtime/host.h"
 

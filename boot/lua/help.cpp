@@ -2,7 +2,8 @@
 // keys, the store's files, how to leave.
 #include "boot/lua/help.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
+
 #include "runtime/console.h"
 
 namespace boot {

@@ -10,11 +10,11 @@
 // reader's or writer's own reason ("'x.png': png: IDAT: CRC mismatch at byte 8231"), else what
 // the file layer says.
 #include <new>
+#include <string.h>
 
 #include "boot/host/formats.h"
 #include "boot/host/machine.h"
 #include "boot/lua/image_lib.h"
-#include "boot/kernel/libc.h"
 #include "boot/lua/store_names.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
