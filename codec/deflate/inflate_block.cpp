@@ -85,7 +85,7 @@ void set_stop(Output& o) {
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
-  if (n > o.limit - written) return BN_REFUSED(kOutputLimitReason, kNoOffset);
+  if (n > o.limit - written) return BN_REFUSED(kInflateOutputLimit, kNoOffset);
   const uint64_t need = written + n + kSlack;
   const uint64_t cap = o.vec->capacity();
   if (need <= cap) {
@@ -146,7 +146,7 @@ int64_t fast_last_offset(const Output& o) {
 }
 
 // The fast loop wrote past the limit: false, the refusal recorded.
-__attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kOutputLimitReason, kNoOffset); }
+__attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kInflateOutputLimit, kNoOffset); }
 
 // The fast loop. Its input and output are surely there for a whole step (at most two word
 // refills of 7 bytes, kMostStepOutput bytes), so it checks neither. An entry's bits are consumed

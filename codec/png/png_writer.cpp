@@ -2,6 +2,7 @@
 
 #include "codec/bytes.h"
 #include "codec/deflate/checksum.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "crt/alloc.h"
@@ -231,7 +232,7 @@ bool write_png_file(const char* path, const uint8_t* rgba, int width, int height
 }  // namespace
 
 bool save_png_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("png");
+  BN_BEGIN_REFUSALS(kPngName);
   const bool ok = write_png_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

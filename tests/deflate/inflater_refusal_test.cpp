@@ -182,9 +182,9 @@ std::vector<Row> rows() {
     r.push_back({"distance too far in the fast loop", z(fixed_block(lead, match3(18), lead), lead), kNoOutputLimit,
                  "deflate: distance too far back", nullptr});
   }
-  r.push_back({"output past the limit", z(fixed_block(lead), lead), 299, "deflate: output limit exceeded", nullptr});
+  r.push_back({"output past the limit", z(fixed_block(lead), lead), 299, "deflate: output limit reached", nullptr});
   r.push_back({"stored output past the limit", z({0x01, 5, 0, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'}, bytes_of("hello")),
-               4, "deflate: output limit exceeded", nullptr});
+               4, "deflate: output limit reached", nullptr});
   return r;
 }
 
@@ -286,10 +286,10 @@ TEST_F(InflaterRefusal, ShortStreamsAtTheLimitAndCut) {
         EXPECT_TRUE(Bytes(out.begin(), out.end()) == data);
         EXPECT_TRUE(stream_through(z, size));
         EXPECT_FALSE(Inflater::inflate_bytes(z.data(), z.size(), out, size - 1));
-        EXPECT_EQ(reason_now(), "deflate: output limit exceeded");
+        EXPECT_EQ(reason_now(), "deflate: output limit reached");
         bn::png::begin_refusals("png");
         EXPECT_FALSE(stream_through(z, size - 1));
-        EXPECT_EQ(reason_now(), "deflate: output limit exceeded") << "streaming";
+        EXPECT_EQ(reason_now(), "deflate: output limit reached") << "streaming";
         for (size_t cut = 2; cut + 4 < z.size(); cut++) {
           Bytes m(z.begin(), z.begin() + static_cast<long>(cut));
           m.insert(m.end(), z.end() - 4, z.end());

@@ -170,8 +170,8 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
   const std::string too_large = std::string(": ") + bn::png::kFileTooLarge;
   const std::vector<Case> cases = {
       {"BMP of 2^32 pixel bytes", bn::png::save_bmp_rgba8_file, 32768, 32768, "bmp"},
-      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1, "tga: TGA: width or height above 65535"},
-      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536, "tga: TGA: width or height above 65535"},
+      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1, "tga: width or height above 65535"},
+      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536, "tga: width or height above 65535"},
       {"TGA file beyond 2^32 bytes", bn::png::save_tga_rgba8_file, 65535, 65535, "tga"},
       {"XCF with too many tiles", bn::png::save_xcf_rgba8_file, 2147483647, 2147483647, "xcf"},
       {"XCF file reaching 2^32 bytes", bn::png::save_xcf_rgba8_file, 32768, 32768, "xcf"},
@@ -203,13 +203,13 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
 // refusal; a save that succeeds leaves no record behind.
 TEST_F(Writers, RefusalsAreRecordedAndASuccessClearsThem) {
   const Bytes px = gradient_pixels(300, 300);
-  // What each asks for first: PNG its whole file (signature, IHDR, 6 stored blocks of filtered
-  // rows in 2 IDAT chunks, IEND), XCF its whole file (181 bytes, 25 tile offsets, the
-  // pixels), BMP and TGA a row.
+  // What each asks for first: its whole file. PNG: signature, IHDR, 6 stored blocks of
+  // filtered rows in 2 IDAT chunks, IEND; XCF: 181 bytes, 25 tile offsets, the pixels; BMP:
+  // the 122 bytes of headers and the pixels; TGA: the 18-byte header, the pixels, the footer.
   const std::map<std::string, uint64_t> first_request = {
       {"png", 8 + 25 + (2 + 6 * 5 + 300 * 1201 + 4) + 2 * 12 + 12},
-      {"bmp", 1200},
-      {"tga", 1200},
+      {"bmp", 122 + 300 * 300 * 4},
+      {"tga", 18 + 300 * 300 * 4 + 26},
       {"xcf", 181 + 25 * 4 + 300 * 300 * 4}};
   for (const Format& f : kFormats) {
     SCOPED_TRACE(f.ext);
@@ -228,8 +228,9 @@ TEST_F(Writers, RefusalsAreRecordedAndASuccessClearsThem) {
   }
 }
 
-// Row by row writers: the writes in order, and at a short write no further write, a close, and
-// false. The single-write XCF writer: a short write stores nothing.
+// Each writer builds its whole file first and hands it to the file layer in one write, which
+// the stream takes over (the file held once, at its exact size): at a short write, a close,
+// false, and nothing stored.
 TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
   Bytes px = gradient_pixels(3, 2);
   struct Case {
@@ -238,9 +239,9 @@ TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
     std::vector<std::string> writes;  // the full sequence of fwrite sizes
   };
   const std::vector<Case> cases = {
-      {"bmp", bn::png::save_bmp_rgba8_file, {"fwrite 14", "fwrite 108", "fwrite 12", "fwrite 12"}},
-      {"tga", bn::png::save_tga_rgba8_file, {"fwrite 18", "fwrite 12", "fwrite 12", "fwrite 26"}},
-      {"xcf", bn::png::save_xcf_rgba8_file, {"fwrite 209"}},
+      {"bmp", bn::png::save_bmp_rgba8_file, {"fwrite_owned 146"}},
+      {"tga", bn::png::save_tga_rgba8_file, {"fwrite_owned 68"}},
+      {"xcf", bn::png::save_xcf_rgba8_file, {"fwrite_owned 209"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +264,7 @@ TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
       expect.push_back("fclose");
       EXPECT_EQ(bntest::hooks().calls, expect);
       EXPECT_EQ(stored("w").size(), written_before);
-      written_before += std::stoul(c.writes[nth - 1].substr(7));
+      written_before += std::stoul(c.writes[nth - 1].substr(c.writes[nth - 1].rfind(' ') + 1));
     }
   }
 }
