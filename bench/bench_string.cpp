@@ -57,10 +57,11 @@ template <typename R, typename... A>
 __attribute__((noinline)) void calls(R (*fn)(A...), A... args) {
   for (int i = 0; i < kCalls; i++) gSink = (size_t)fn(args...);
 }
-// strcat's, each onto an empty string.
-__attribute__((noinline)) void calls_onto_empty(char* (*fn)(char*, const char*), char* dst, const char* src) {
+// strcat's, each onto a string of `at` bytes, cut there again before each call (`at` 0: the
+// buffer cleared, as strcat is often started).
+__attribute__((noinline)) void calls_onto(char* (*fn)(char*, const char*), char* dst, const char* src, size_t at) {
   for (int i = 0; i < kCalls; i++) {
-    dst[0] = 0;
+    dst[at] = 0;
     gSink = (size_t)fn(dst, src);
   }
 }
@@ -98,6 +99,7 @@ struct Fixture {
     std::memcpy(t, s, n + 1);
     std::memset(r, 'q', n);
     r[0] = 'Z';
+    std::memset(d, 'p', 16);
   }
 };
 
@@ -126,7 +128,9 @@ std::vector<Function> functions() {
       BN_ROW("strcpy", bn_strcpy, glibc_strcpy, f.d, static_cast<const char*>(f.s)),
       BN_ROW("stpcpy", bn_stpcpy, glibc_stpcpy, f.d, static_cast<const char*>(f.s)),
       BN_ROW("strncpy", bn_strncpy, glibc_strncpy, f.d, static_cast<const char*>(f.s), f.n + 8),
-      {"strcat", [](Fixture& f) { calls_onto_empty(bn_strcat, f.d, f.s); }, [](Fixture& f) { calls_onto_empty(glibc_strcat, f.d, f.s); }},
+      {"strcat", [](Fixture& f) { calls_onto(bn_strcat, f.d, f.s, 0); }, [](Fixture& f) { calls_onto(glibc_strcat, f.d, f.s, 0); }},
+      // Onto a string of 16 bytes (strcat's rows share d: each leaves those 16 bytes non-zero).
+      {"strcat16", [](Fixture& f) { calls_onto(bn_strcat, f.d, f.s, 16); }, [](Fixture& f) { calls_onto(glibc_strcat, f.d, f.s, 16); }},
       BN_ROW("memcpy", bn_copy_forward, glibc_memcpy, static_cast<void*>(f.d), static_cast<const void*>(f.s), f.n),
       // Overlapping by all but 8 bytes, the destination above: the backward direction.
       BN_ROW("memmove", bn_move_bytes, glibc_memmove, static_cast<void*>(f.d + 8), static_cast<const void*>(f.d), f.n),

@@ -514,7 +514,9 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char
 // strcat: strcpy at dst's terminator, through the two forms (each call a few nanoseconds, the
 // copy's body a kilobyte).
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char* src) {
-  stpcpy_form(dst + strlen_form(dst), src);
+  // An empty dst (the buffer just cleared, as strcat is often started) is seen by a byte read,
+  // which the clearing store hands on: a vector read over that store waits until it is written.
+  stpcpy_form(dst[0] == 0 ? dst : dst + strlen_form(dst), src);
   return dst;
 }
 
