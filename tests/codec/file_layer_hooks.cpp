@@ -1,4 +1,4 @@
-#include "tests/entry/file_layer_hooks.h"
+#include "tests/codec/file_layer_hooks.h"
 
 #include "crt/alloc.h"
 #include "runtime/bnfs.h"

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "codec/image.h"
-#include "tests/entry/file_layer_hooks.h"
+#include "tests/codec/file_layer_hooks.h"
 #include "tests/support/test_support.h"
 
 namespace {

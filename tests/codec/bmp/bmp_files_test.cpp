@@ -1,4 +1,4 @@
-#include "tests/bmp/expected_files.h"
+#include "tests/codec/bmp/expected_files.h"
 
 namespace {
 

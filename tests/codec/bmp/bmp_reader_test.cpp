@@ -7,7 +7,7 @@
 #include "codec/bmp/bmp_reader.h"
 #include "codec/image.h"
 #include "codec/readers.h"
-#include "tests/bmp/bmp_build.h"
+#include "tests/codec/bmp/bmp_build.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "codec/image.h"
 #include "codec/refusal.h"
-#include "tests/bmp/bmp_build.h"
+#include "tests/codec/bmp/bmp_build.h"
 #include "tests/support/test_support.h"
 
 namespace {

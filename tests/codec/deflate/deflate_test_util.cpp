@@ -1,4 +1,4 @@
-#include "tests/deflate/deflate_test_util.h"
+#include "tests/codec/deflate/deflate_test_util.h"
 
 #include <algorithm>
 #include <random>

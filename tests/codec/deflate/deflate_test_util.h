@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "codec/deflate/inflater.h"
-#include "tests/deflate/reference_inflate.h"
+#include "tests/codec/deflate/reference_inflate.h"
 
 namespace deflatetest {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/deflate/deflate_test_util.h"
+#include "tests/codec/deflate/deflate_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "codec/image.h"
 #include "codec/refusal.h"
-#include "tests/deflate/deflate_test_util.h"
-#include "tests/png/png_builder.h"
+#include "tests/codec/deflate/deflate_test_util.h"
+#include "tests/codec/png/png_builder.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/deflate/deflate_test_util.h"
+#include "tests/codec/deflate/deflate_test_util.h"
 #include "tests/support/test_support.h"
 
 #ifdef BN_HAVE_ZLIB

@@ -1,4 +1,4 @@
-#include "tests/deflate/reference_inflate.h"
+#include "tests/codec/deflate/reference_inflate.h"
 
 namespace refinflate {
 namespace {

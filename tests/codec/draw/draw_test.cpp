@@ -7,7 +7,7 @@
 #include "codec/draw/draw.h"
 #include "codec/image.h"
 #include "codec/png/compose.h"
-#include "tests/draw/reference.h"
+#include "tests/codec/draw/reference.h"
 #include "tests/support/test_support.h"
 
 namespace {

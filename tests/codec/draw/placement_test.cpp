@@ -3,7 +3,7 @@
 #include <random>
 
 #include "codec/draw/draw.h"
-#include "tests/draw/reference.h"
+#include "tests/codec/draw/reference.h"
 #include "tests/support/test_support.h"
 
 namespace {

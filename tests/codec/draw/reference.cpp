@@ -1,4 +1,4 @@
-#include "tests/draw/reference.h"
+#include "tests/codec/draw/reference.h"
 
 #include <algorithm>
 #include <random>

@@ -1,11 +1,11 @@
-#include "tests/hostile/hostile_cases.h"
+#include "tests/codec/hostile/hostile_cases.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "codec/xcf/xcf_structure.h"
-#include "tests/png/png_builder.h"
-#include "tests/xcf/xcf_builder.h"
+#include "tests/codec/png/png_builder.h"
+#include "tests/codec/xcf/xcf_builder.h"
 
 #ifdef BN_HAVE_ZLIB
 #include <zlib.h>

@@ -5,7 +5,7 @@
 #include "codec/backing.h"
 #include "codec/deflate/inflater.h"
 #include "codec/image.h"
-#include "tests/hostile/hostile_cases.h"
+#include "tests/codec/hostile/hostile_cases.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "codec/image.h"
 #include "codec/readers.h"
 #include "codec/tga/tga_reader.h"
-#include "tests/tga/tga_build.h"
+#include "tests/codec/tga/tga_build.h"
 #include "tests/support/test_support.h"
 
 namespace {

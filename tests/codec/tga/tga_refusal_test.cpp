@@ -6,7 +6,7 @@
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "tests/support/test_support.h"
-#include "tests/tga/tga_build.h"
+#include "tests/codec/tga/tga_build.h"
 
 namespace {
 

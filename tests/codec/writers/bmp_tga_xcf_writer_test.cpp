@@ -6,8 +6,8 @@
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "runtime/bnfs.h"
-#include "tests/entry/file_layer_hooks.h"
-#include "tests/writers/writer_support.h"
+#include "tests/codec/file_layer_hooks.h"
+#include "tests/codec/writers/writer_support.h"
 
 namespace {
 

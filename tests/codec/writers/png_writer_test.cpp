@@ -4,8 +4,8 @@
 #include "codec/deflate/checksum.h"
 #include "codec/image.h"
 #include "codec/png/png_writer.h"
-#include "tests/entry/file_layer_hooks.h"
-#include "tests/writers/writer_support.h"
+#include "tests/codec/file_layer_hooks.h"
+#include "tests/codec/writers/writer_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "codec/image.h"
-#include "tests/writers/writer_support.h"
+#include "tests/codec/writers/writer_support.h"
 
 #ifdef BN_HAVE_LIBPNG
 #include <png.h>

@@ -5,8 +5,8 @@
 
 #include "codec/image.h"
 #include "codec/xcf/xcf_structure.h"
-#include "tests/xcf/xcf_builder.h"
-#include "tests/xcf/xcf_test_fixture.h"
+#include "tests/codec/xcf/xcf_builder.h"
+#include "tests/codec/xcf/xcf_test_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/xcf/xcf_builder.h"
+#include "tests/codec/xcf/xcf_builder.h"
 
 #include <algorithm>
 #include <cctype>

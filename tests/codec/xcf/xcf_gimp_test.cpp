@@ -7,7 +7,7 @@
 #include "codec/image.h"
 #include "codec/png/compose.h"
 #include "codec/xcf/xcf_structure.h"
-#include "tests/xcf/xcf_test_fixture.h"
+#include "tests/codec/xcf/xcf_test_fixture.h"
 
 #ifdef BN_HAVE_LIBPNG
 #include <png.h>

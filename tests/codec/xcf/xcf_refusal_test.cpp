@@ -6,8 +6,8 @@
 #include "codec/image.h"
 #include "codec/readers.h"
 #include "codec/refusal.h"
-#include "tests/xcf/xcf_builder.h"
-#include "tests/xcf/xcf_test_fixture.h"
+#include "tests/codec/xcf/xcf_builder.h"
+#include "tests/codec/xcf/xcf_test_fixture.h"
 
 namespace {
 

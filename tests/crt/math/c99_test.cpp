@@ -15,7 +15,7 @@
 #include "crt/errno.h"
 #include "crt/math.h"
 #include "crt/math/fast.h"
-#include "tests/math/math_test_support.h"
+#include "tests/crt/math/math_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "crt/math.h"
-#include "tests/math/math_test_support.h"
+#include "tests/crt/math/math_test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "codec/cpu/cpu.h"
 #include "crt/math.h"
 #include "crt/math/fast.h"
-#include "tests/math/math_test_support.h"
+#include "tests/crt/math/math_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "crt/math.h"
 #include "crt/math/kernels.h"
-#include "tests/math/math_test_support.h"
+#include "tests/crt/math/math_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/math/math_test_support.h"
+#include "tests/crt/math/math_test_support.h"
 
 #include <cmath>
 #include <cstdio>

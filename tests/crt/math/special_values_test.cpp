@@ -12,7 +12,7 @@
 
 #include "crt/errno.h"
 #include "crt/math.h"
-#include "tests/math/math_test_support.h"
+#include "tests/crt/math/math_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crt/number.h"
-#include "tests/format/differential.h"
+#include "tests/crt/differential.h"
 
 namespace {
 

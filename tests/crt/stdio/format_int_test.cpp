@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/format/differential.h"
+#include "tests/crt/differential.h"
 
 namespace {
 

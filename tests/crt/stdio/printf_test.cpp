@@ -4,7 +4,7 @@
 
 #include "crt/format.h"
 #include "runtime/bnfs.h"
-#include "tests/format/differential.h"
+#include "tests/crt/differential.h"
 #include "tests/support/test_support.h"
 
 namespace {

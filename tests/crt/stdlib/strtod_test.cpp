@@ -11,7 +11,7 @@
 
 #include "crt/errno.h"
 #include "crt/number.h"
-#include "tests/format/differential.h"
+#include "tests/crt/differential.h"
 
 namespace {
 
