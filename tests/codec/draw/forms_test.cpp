@@ -6,6 +6,7 @@
 
 #include "codec/draw/blend_rows.h"
 #include "codec/draw/filter_rows.h"
+#include "codec/draw/rgb565_rows.h"
 #include "codec/draw/scale_axis.h"
 #include "tests/support/test_support.h"
 
@@ -35,27 +36,25 @@ Bytes premultiplied(Bytes b) {
 }
 
 TEST(DrawForms, BlendRows) {
-  typedef void (*Plain)(ByteOrder, uint8_t*, const uint8_t*, size_t);
   const struct {
     const char* name;
-    const bn::png::Variant<BlendRowFn> (&variants)[2][kBlendVariantCount];
-    Plain plain;
+    RowBlend blend;
     bool premultiplied;
-  } ops[] = {{"copy", kCopyRowVariants, copy_row_plain, false},
-             {"over", kOverStraightRowVariants, over_straight_row_plain, false},
-             {"over premultiplied", kOverPremultipliedRowVariants, over_premultiplied_row_plain, true}};
+  } ops[] = {{"copy", RowBlend::copy, false},
+             {"over", RowBlend::over, false},
+             {"over premultiplied", RowBlend::over_premultiplied, true}};
   const size_t kLong = 3001;
   Bytes src = pixels(kLong + 8, 1), dst0 = pixels(kLong + 8, 2);
   for (const auto& op : ops) {
     SCOPED_TRACE(op.name);
     const Bytes s = op.premultiplied ? premultiplied(src) : src;
     for (ByteOrder order : {kRgbx, kBgrx}) {
-      bntest::for_each_variant(op.variants[order], [&](const auto& v) {
+      bntest::for_each_variant(kBlendRowVariants, [&](const auto& v) {
         for (size_t count = 0; count <= kLong; count += count < 70 ? 1 : kLong - 70) {
           for (size_t offset = 0; offset < 8; offset += count < 70 ? 3 : 1) {
             Bytes got = dst0, want = dst0;
-            v.fn(got.data() + 4 * offset, s.data() + 4 * offset, count);
-            op.plain(order, want.data() + 4 * offset, s.data() + 4 * offset, count);
+            v.fn(op.blend, order, got.data() + 4 * offset, s.data() + 4 * offset, count);
+            blend_row_plain(op.blend, order, want.data() + 4 * offset, s.data() + 4 * offset, count);
             ASSERT_EQ(got, want) << "order " << order << " count " << count << " offset " << offset;
           }
         }
@@ -111,6 +110,27 @@ TEST(DrawForms, HorizontalPass) {
       horizontal_plain(v.data(), columns.data(), weights.data(), d, want.data());
       ASSERT_EQ(got, want) << s << " -> " << d;
     });
+  }
+}
+
+TEST(DrawForms, Rgb565Rows) {
+  // Every 16-bit value read, and random working rows written, at every count up to a few steps
+  // and a long row; the bytes past the row untouched.
+  Bytes every(2 * 65536);
+  for (uint32_t v = 0; v < 65536; v++) {
+    every[2 * v] = static_cast<uint8_t>(v);
+    every[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  const Bytes work = pixels(65536, 6);
+  for (size_t count = 0; count <= 65536; count += count < 40 ? 1 : 65536 - 40) {
+    Bytes got(4 * count + 8, 0xAB), want(4 * count + 8, 0xAB);
+    rgb565_to_working(every.data(), count, got.data());
+    rgb565_to_working_plain(every.data(), count, want.data());
+    ASSERT_EQ(got, want) << "read, count " << count;
+    Bytes got16(2 * count + 8, 0xAB), want16(2 * count + 8, 0xAB);
+    working_to_rgb565(work.data(), count, got16.data());
+    working_to_rgb565_plain(work.data(), count, want16.data());
+    ASSERT_EQ(got16, want16) << "write, count " << count;
   }
 }
 
