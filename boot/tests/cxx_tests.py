@@ -18,7 +18,7 @@ import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
-PROBES = ROOT / "tests" / "freestanding" / "cxx"
+PROBES = ROOT / "tests" / "crt" / "freestanding" / "cxx"
 TIMEOUT = 600
 
 
