@@ -22,17 +22,31 @@ namespace bn::math {
 #define BN_FMA_FORM __attribute__((target("fma")))
 
 struct PlainOps {
+  static constexpr bool kFused = false;
   static BN_MATH_INLINE double mul_add(double a, double b, double c) { return a * b + c; }
   static BN_MATH_INLINE Dd mul_exact(double a, double b) { return two_prod(a, b); }
+  // a b + c as hi + lo for |a b| <= |c|/2: the exact product, then a fast two-sum.
+  static BN_MATH_INLINE Dd mul_add_split(double a, double b, double c) {
+    Dd p = two_prod(a, b);
+    Dd s = fast_two_sum(c, p.hi);
+    return {s.hi, s.lo + p.lo};
+  }
 };
 
 // Only ever inlined into a function built with BN_FMA_FORM, where __builtin_fma is one
 // instruction.
 struct FmaOps {
+  static constexpr bool kFused = true;
   static BN_MATH_INLINE double mul_add(double a, double b, double c) { return __builtin_fma(a, b, c); }
   static BN_MATH_INLINE Dd mul_exact(double a, double b) {
     double p = a * b;
     return {p, __builtin_fma(a, b, -p)};
+  }
+  // hi = RN(a b + c), and its rounding error rounded once: c - hi is exact (Sterbenz: |a b| <=
+  // |c|/2), so lo = RN(a b + (c - hi)) is within 2^-53 of the error.
+  static BN_MATH_INLINE Dd mul_add_split(double a, double b, double c) {
+    double hi = __builtin_fma(a, b, c);
+    return {hi, __builtin_fma(a, b, c - hi)};
   }
 };
 
@@ -46,6 +60,17 @@ BN_MATH_INLINE bool rounding_decided(double hi, double lo, double err, double* r
   return a == b;
 }
 
+// As rounding_decided, with the two ends compared by their bits: one integer comparison, for
+// the forms that fold their range check (which keeps both ends finite) into the same branch.
+BN_MATH_INLINE bool ends_agree(double hi, double lo, double err, double* result) {
+  double a = hi + (lo - err), b = hi + (lo + err);
+  *result = a;
+  return bits_of(a) == bits_of(b);
+}
+
+// lo <= bits <= hi for the bits of two doubles of one sign: the unsigned difference wraps.
+BN_MATH_INLINE bool bits_within(uint64_t bits, uint64_t lo, uint64_t hi) { return bits - lo <= hi - lo; }
+
 using UnaryForm = double (*)(double);
 using BinaryForm = double (*)(double, double);
 using bn::png::Variant;
@@ -57,8 +82,13 @@ extern const Variant<BinaryForm> kPowForms[2];
 extern const Variant<double (*)(double, double, double)> kFmaForms[2];
 
 // The tables of fast_tables.cpp (scripts/gen-math-tables), each pair hi = RN(v), lo = RN(v - hi).
+struct LogEntry {
+  double invc;              // 8 significant bits
+  double logc_hi, logc_lo;  // -log(invc), the high part on the grid of 2^-42
+  double log2c_hi, log2c_lo;  // -log2(invc), the same way
+};
 extern const double kExp2Fine[128][2];  // 2^(j/128)
-extern const double kLogFine[91][3];    // i = 91..181: RN(128/i), then log(1/RN(128/i)) as a pair
+extern const LogEntry kLogFine[128];    // by the top mantissa bits of x - kLogTableOrigin (log_fast.h)
 extern const double kSinFine[64][2];    // sin(j pi/32)
 
 // The double-double paths the fast forms fall back on, with every special case: the functions

@@ -13,6 +13,7 @@
 #include "codec/cpu/cpu.h"
 #include "crt/math.h"
 #include "crt/math/fast.h"
+#include "crt/math/log_fast.h"
 #include "tests/math/math_test_support.h"
 
 namespace {
@@ -131,13 +132,27 @@ TEST(Forms, TablesMatchMpfr) {
     mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
     expect_pair(bn::math::kExp2Fine[j][0], bn::math::kExp2Fine[j][1], v.get(), "2^(j/128), j = " + std::to_string(j));
   }
-  for (int i = 91; i <= 181; i++) {
-    const double* t = bn::math::kLogFine[i - 91];
-    EXPECT_EQ(t[0], 128.0 / i) << i;
-    mpfr_set_d(v.get(), t[0], MPFR_RNDN);
-    mpfr_log(v.get(), v.get(), MPFR_RNDN);
-    mpfr_neg(v.get(), v.get(), MPFR_RNDN);
-    expect_pair(t[1], t[2], v.get(), "log(1/invc), i = " + std::to_string(i));
+  // The logarithm's table: invc of 8 significant bits keeps r = z invc - 1 within 2^-7 over its
+  // interval of z, and -log(invc), -log2(invc) with their high parts on the grid of 2^-42.
+  Exact rest(400);
+  for (int i = 0; i < 128; i++) {
+    const bn::math::LogEntry& t = bn::math::kLogFine[i];
+    std::string at = "log table, i = " + std::to_string(i);
+    EXPECT_EQ(bits_of(t.invc) & ((1ull << 45) - 1), 0u) << at;
+    double z0 = from_bits(bn::math::kLogTableOrigin + (uint64_t(i) << 45));
+    double z1 = from_bits(bn::math::kLogTableOrigin + (uint64_t(i + 1) << 45));
+    EXPECT_LE(std::fabs(z0 * t.invc - 1), 0x1p-7) << at;
+    EXPECT_LE(std::fabs(z1 * t.invc - 1), 0x1p-7) << at;
+    for (int base2 = 0; base2 < 2; base2++) {
+      double hi = base2 ? t.log2c_hi : t.logc_hi, lo = base2 ? t.log2c_lo : t.logc_lo;
+      mpfr_set_d(v.get(), t.invc, MPFR_RNDN);
+      if (base2) mpfr_log2(v.get(), v.get(), MPFR_RNDN);
+      else mpfr_log(v.get(), v.get(), MPFR_RNDN);
+      mpfr_neg(v.get(), v.get(), MPFR_RNDN);
+      EXPECT_EQ(hi, std::ldexp(std::nearbyint(std::ldexp(mpfr_get_d(v.get(), MPFR_RNDN), 42)), -42)) << at << " hi";
+      mpfr_sub_d(rest.get(), v.get(), hi, MPFR_RNDN);
+      EXPECT_EQ(lo, mpfr_get_d(rest.get(), MPFR_RNDN)) << at << " lo";
+    }
   }
   Exact pi(400);
   mpfr_const_pi(pi.get(), MPFR_RNDN);

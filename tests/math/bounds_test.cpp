@@ -1,0 +1,188 @@
+// The fast forms' error bounds against MPFR: over arguments spread through each form's range
+// (and where its bound is tightest: interval edges, arguments near 1, large exponents), the
+// exact value lies within err of hi + lo, in the plain arithmetic and in the fused one where
+// this processor has it. A bound that fails here would let a fast form return a misrounded
+// result as if it were decided.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "codec/cpu/cpu.h"
+#include "crt/math/exp_fast.h"
+#include "crt/math/log_fast.h"
+#include "crt/math/pow_fast.h"
+#include "tests/math/math_test_support.h"
+
+#ifdef BN_HAVE_MPFR
+
+namespace {
+
+using namespace mathtest;
+using namespace bn::math;
+using Args = std::pair<double, double>;
+
+// The value (hi + lo) 2^e, within err 2^e of the exact one where the form takes the
+// argument at all (in_range).
+struct Sample {
+  double hi, lo, err;
+  int e;
+  bool in_range = true;
+};
+
+template <typename Ops>
+Sample exp_sample(Args a) {
+  ExpReduced q = exp_reduce<Ops>(a.first);
+  ExpFast f = exp_fast_reduced<Ops>(q.k, q.r, q.rl);
+  return {f.hi, f.lo, kExpFastError, f.e};
+}
+
+template <typename Ops>
+Sample exp2_sample(Args a) {
+  ExpReduced q = exp2_reduce<Ops>(a.first);
+  ExpFast f = exp_fast_reduced<Ops>(q.k, q.r, q.rl);
+  return {f.hi, f.lo, kExpFastError, f.e};
+}
+
+template <typename Ops, LogFast (*fast)(uint64_t)>
+Sample log_sample(Args a) {
+  LogFast l = fast(mathtest::bits_of(a.first));
+  return {l.hi, l.lo, l.err, 0};
+}
+
+template <typename Ops>
+Sample pow_sample(Args a) {
+  PowFast p = pow_fast<Ops>(mathtest::bits_of(a.first), a.second);
+  return {p.e.hi, p.e.lo, p.err, p.e.e, std::fabs(p.t) <= kExpFastLimit};
+}
+
+using SampleFn = Sample (*)(Args);
+
+#define BN_BOTH_FORMS(name, ...)                                                   \
+  Sample name##_plain(Args a) { return __VA_ARGS__<PlainOps>(a); }                 \
+  BN_FMA_FORM Sample name##_fma(Args a) { return __VA_ARGS__<FmaOps>(a); }
+
+BN_BOTH_FORMS(exp, exp_sample)
+BN_BOTH_FORMS(exp2, exp2_sample)
+BN_BOTH_FORMS(pow, pow_sample)
+Sample log_plain(Args a) { return log_sample<PlainOps, log_fast<PlainOps>>(a); }
+BN_FMA_FORM Sample log_fma(Args a) { return log_sample<FmaOps, log_fast<FmaOps>>(a); }
+Sample log2_plain(Args a) { return log_sample<PlainOps, log2_fast<PlainOps>>(a); }
+BN_FMA_FORM Sample log2_fma(Args a) { return log_sample<FmaOps, log2_fast<FmaOps>>(a); }
+Sample log10_plain(Args a) { return log_sample<PlainOps, log10_fast<PlainOps>>(a); }
+BN_FMA_FORM Sample log10_fma(Args a) { return log_sample<FmaOps, log10_fast<FmaOps>>(a); }
+
+using Exact2 = std::function<void(mpfr_ptr, double, double)>;
+
+struct Bound {
+  const char* name;
+  SampleFn plain, fma;
+  Exact2 exact;
+  std::function<Args(Rng&)> args;
+};
+
+Exact2 unary(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {
+  return [f](mpfr_ptr out, double x, double) {
+    Exact in(53);
+    mpfr_set_d(in.get(), x, MPFR_RNDN);
+    f(out, in.get(), MPFR_RNDN);
+  };
+}
+
+Args one(double x) { return {x, 0}; }
+
+// Positive normal doubles where the logarithms' bounds are tightest: near 1, at the edges of
+// the table's intervals, and anywhere.
+double log_argument(Rng& r) {
+  switch (r.between(0, 3)) {
+    case 0: return 1 + linear(r, -1, 1) * std::ldexp(1, -int(r.between(1, 52)));
+    case 1: {
+      double edge = mathtest::from_bits(kLogTableOrigin + (uint64_t(r.between(0, 128)) << 45));
+      return std::ldexp(ulps_away(edge, r.between(-3, 3)), int(r.between(-2, 2)));
+    }
+    case 2: return linear(r, 0.5, 2);
+    default: return bits_between(r, 0x1p-1022, 0x1.fffffffffffffp+1023);
+  }
+}
+
+const Bound kBounds[] = {
+    {"exp", exp_plain, exp_fma, unary(mpfr_exp),
+     [](Rng& r) {
+       switch (r.between(0, 2)) {
+         case 0: return one(linear(r, -kExpFastLimit, kExpFastLimit));
+         case 1: return one(random_sign(r, bits_between(r, 0x1p-54, kExpFastLimit)));
+         default: return one(r.between(-130000, 130000) * (M_LN2 / 128) + linear(r, -1e-12, 1e-12));
+       }
+     }},
+    {"exp2", exp2_plain, exp2_fma, unary(mpfr_exp2),
+     [](Rng& r) {
+       return one(r.coin() ? linear(r, -1021, 1021) : r.between(-130000, 130000) / 128.0 + linear(r, -1e-9, 1e-9));
+     }},
+    {"log", log_plain, log_fma, unary(mpfr_log), [](Rng& r) { return one(log_argument(r)); }},
+    {"log2", log2_plain, log2_fma, unary(mpfr_log2), [](Rng& r) { return one(log_argument(r)); }},
+    {"log10", log10_plain, log10_fma, unary(mpfr_log10), [](Rng& r) { return one(log_argument(r)); }},
+    {"pow", pow_plain, pow_fma,
+     [](mpfr_ptr out, double x, double y) {
+       Exact xe(53), ye(53);
+       mpfr_set_d(xe.get(), x, MPFR_RNDN);
+       mpfr_set_d(ye.get(), y, MPFR_RNDN);
+       mpfr_pow(out, xe.get(), ye.get(), MPFR_RNDN);
+     },
+     [](Rng& r) {
+       double x = log_argument(r);
+       if (x == 1) x = 2;
+       double t = r.coin() ? linear(r, -50, 50) : linear(r, -700, 700);
+       return Args{x, r.between(0, 3) == 0 ? double(r.between(-40, 40)) : t / std::log(x)};
+     }},
+};
+
+void PrintTo(const Bound& b, std::ostream* out) { *out << b.name; }
+
+class FastBounds : public ::testing::TestWithParam<Bound> {};
+
+TEST_P(FastBounds, HoldAgainstMpfr) {
+  const Bound& b = GetParam();
+  bool fused = (bn::png::cpu_detected_features() & bn::png::kCpuFma) != 0;
+  Rng rng(std::hash<std::string>{}(b.name));
+  Exact exact(320), got(320);
+  double worst = 0;
+  Args worst_at{0, 0};
+  int worst_form = 0;
+  int64_t n = scaled(200000);
+  for (int64_t i = 0; i < n; i++) {
+    Args a = b.args(rng);
+    b.exact(exact.get(), a.first, a.second);
+    if (!mpfr_number_p(exact.get()) || mpfr_zero_p(exact.get())) continue;
+    for (int form = 0; form < (fused ? 2 : 1); form++) {
+      Sample s = (form ? b.fma : b.plain)(a);
+      if (!s.in_range) continue;
+      // |hi + lo - exact 2^-e| / err
+      mpfr_set_d(got.get(), s.hi, MPFR_RNDN);
+      mpfr_add_d(got.get(), got.get(), s.lo, MPFR_RNDN);
+      mpfr_mul_2si(got.get(), got.get(), s.e, MPFR_RNDN);
+      mpfr_sub(got.get(), got.get(), exact.get(), MPFR_RNDN);
+      mpfr_mul_2si(got.get(), got.get(), -s.e, MPFR_RNDN);
+      double ratio = std::fabs(mpfr_get_d(got.get(), MPFR_RNDN)) / s.err;
+      ASSERT_LE(ratio, 1.0) << b.name << (form ? " fma" : " plain") << "(" << hex(a.first) << ", " << hex(a.second)
+                            << "): hi " << hex(s.hi) << " lo " << hex(s.lo) << " err " << hex(s.err);
+      if (ratio > worst) {
+        worst = ratio;
+        worst_at = a;
+        worst_form = form;
+      }
+    }
+  }
+  std::printf("%-6s worst error %.3f of the bound (%s form, at %s, %s) over %lld arguments%s\n", b.name, worst,
+              worst_form ? "fma" : "plain", hex(worst_at.first).c_str(), hex(worst_at.second).c_str(),
+              static_cast<long long>(n), fused ? ", both forms" : ", plain form only");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastBounds, ::testing::ValuesIn(kBounds),
+                         [](const ::testing::TestParamInfo<Bound>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif
