@@ -89,7 +89,7 @@ struct LogEntry {
 };
 extern const double kExp2Fine[128][2];  // 2^(j/128)
 extern const LogEntry kLogFine[128];    // by the top mantissa bits of x - kLogTableOrigin (log_fast.h)
-extern const double kSinFine[64][2];    // sin(j pi/32)
+extern const double kSinTable[128][2];  // sin(j pi/64)
 
 // The double-double paths the fast forms fall back on, with every special case: the functions
 // as they are without a fast form.

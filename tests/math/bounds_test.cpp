@@ -15,6 +15,7 @@
 #include "crt/math/exp_fast.h"
 #include "crt/math/log_fast.h"
 #include "crt/math/pow_fast.h"
+#include "crt/math/trig_fast.h"
 #include "tests/math/math_test_support.h"
 
 #ifdef BN_HAVE_MPFR
@@ -59,15 +60,38 @@ Sample pow_sample(Args a) {
   return {p.e.hi, p.e.lo, p.err, p.e.e, std::fabs(p.t) <= kExpFastLimit};
 }
 
+// sin (offset 0) or cos (offset 32) through trig_sum, from either reduction.
+template <typename Ops, int offset>
+Sample trig_sample(Args a) {
+  double x = a.first;
+  TrigReduced q;
+  if (std::fabs(x) < kTrigMediumLimit) {
+    q = trig_reduce<Ops>(x);
+  } else {
+    Dd r;
+    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
+  }
+  Dd s = trig_sum<Ops>(q.k + offset, trig_powers<Ops>(q.r), q.r, q.rl);
+  return {s.hi, s.lo, Ops::mul_add(std::fabs(s.hi), kTrigRelativeError, kTrigAbsoluteError), 0, q.ok};
+}
+
 using SampleFn = Sample (*)(Args);
 
-#define BN_BOTH_FORMS(name, ...)                                                   \
-  Sample name##_plain(Args a) { return __VA_ARGS__<PlainOps>(a); }                 \
-  BN_FMA_FORM Sample name##_fma(Args a) { return __VA_ARGS__<FmaOps>(a); }
+#define BN_BOTH_FORMS(name, ...)                                               \
+  Sample name##_plain(Args a) {                                                \
+    using Ops = PlainOps;                                                      \
+    return __VA_ARGS__(a);                                                     \
+  }                                                                            \
+  BN_FMA_FORM Sample name##_fma(Args a) {                                      \
+    using Ops = FmaOps;                                                        \
+    return __VA_ARGS__(a);                                                     \
+  }
 
-BN_BOTH_FORMS(exp, exp_sample)
-BN_BOTH_FORMS(exp2, exp2_sample)
-BN_BOTH_FORMS(pow, pow_sample)
+BN_BOTH_FORMS(exp, exp_sample<Ops>)
+BN_BOTH_FORMS(exp2, exp2_sample<Ops>)
+BN_BOTH_FORMS(pow, pow_sample<Ops>)
+BN_BOTH_FORMS(sin, trig_sample<Ops, 0>)
+BN_BOTH_FORMS(cos, trig_sample<Ops, 32>)
 Sample log_plain(Args a) { return log_sample<PlainOps, log_fast<PlainOps>>(a); }
 BN_FMA_FORM Sample log_fma(Args a) { return log_sample<FmaOps, log_fast<FmaOps>>(a); }
 Sample log2_plain(Args a) { return log_sample<PlainOps, log2_fast<PlainOps>>(a); }
@@ -108,6 +132,18 @@ double log_argument(Rng& r) {
   }
 }
 
+// Where the trigonometric sums are tightest: j = 1 with r near -pi/128, near multiples of pi/64
+// and of pi/2, small and huge arguments.
+double trig_argument(Rng& r) {
+  switch (r.between(0, 4)) {
+    case 0: return linear(r, -10, 10);
+    case 1: return random_sign(r, (r.between(1, 3) - linear(r, 0.5, 0.5001)) * (M_PI / 64));
+    case 2: return ulps_away(double(r.between(-1300000, 1300000)) * (M_PI / 64), r.between(-1000, 1000));
+    case 3: return random_sign(r, bits_between(r, 0x1p-26, 0x1p16));
+    default: return random_sign(r, bits_between(r, 0x1p16, 0x1.fffffffffffffp+1023));
+  }
+}
+
 const Bound kBounds[] = {
     {"exp", exp_plain, exp_fma, unary(mpfr_exp),
      [](Rng& r) {
@@ -137,6 +173,8 @@ const Bound kBounds[] = {
        double t = r.coin() ? linear(r, -50, 50) : linear(r, -700, 700);
        return Args{x, r.between(0, 3) == 0 ? double(r.between(-40, 40)) : t / std::log(x)};
      }},
+    {"sin", sin_plain, sin_fma, unary(mpfr_sin), [](Rng& r) { return one(trig_argument(r)); }},
+    {"cos", cos_plain, cos_fma, unary(mpfr_cos), [](Rng& r) { return one(trig_argument(r)); }},
 };
 
 void PrintTo(const Bound& b, std::ostream* out) { *out << b.name; }

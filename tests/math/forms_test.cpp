@@ -53,6 +53,17 @@ double any_double(Rng& r) {
   }
 }
 
+// Both reductions (below and above 2^16) and the multiples of pi/64 where the first one's
+// last subtraction loses its exactness.
+double trig_argument(Rng& r) {
+  switch (r.between(0, 3)) {
+    case 0: return linear(r, -10, 10);
+    case 1: return random_sign(r, bits_between(r, 0x1p-30, 0x1p30));
+    case 2: return ulps_away(double(r.between(-40000, 40000)) * (M_PI / 64), r.between(-20, 20));
+    default: return any_double(r);
+  }
+}
+
 TEST(Forms, UnaryFormsAgree) {
   const UnaryForms functions[] = {
       {"exp", bn::math::kExpForms, bn::math::exp_accurate, any_double},
@@ -60,6 +71,9 @@ TEST(Forms, UnaryFormsAgree) {
       {"log", bn::math::kLogForms, bn::math::log_accurate, any_double},
       {"log2", bn::math::kLog2Forms, bn::math::log2_accurate, any_double},
       {"log10", bn::math::kLog10Forms, bn::math::log10_accurate, any_double},
+      {"sin", bn::math::kSinForms, bn::math::sin_accurate, trig_argument},
+      {"cos", bn::math::kCosForms, bn::math::cos_accurate, trig_argument},
+      {"tan", bn::math::kTanForms, bn::math::tan_accurate, trig_argument},
   };
   Rng rng(31);
   for (const UnaryForms& f : functions) {
@@ -156,15 +170,16 @@ TEST(Forms, TablesMatchMpfr) {
   }
   Exact pi(400);
   mpfr_const_pi(pi.get(), MPFR_RNDN);
-  for (int j = 0; j < 64; j++) {
-    if (j % 32 == 0) {
-      EXPECT_EQ(bn::math::kSinFine[j][0], 0.0);  // sin(0), sin(pi)
+  for (int j = 0; j < 128; j++) {
+    if (j % 64 == 0) {
+      EXPECT_EQ(bn::math::kSinTable[j][0], 0.0);  // sin(0), sin(pi)
+      EXPECT_EQ(bn::math::kSinTable[j][1], 0.0);
       continue;
     }
     mpfr_mul_si(v.get(), pi.get(), j, MPFR_RNDN);
-    mpfr_div_ui(v.get(), v.get(), 32, MPFR_RNDN);
+    mpfr_div_ui(v.get(), v.get(), 64, MPFR_RNDN);
     mpfr_sin(v.get(), v.get(), MPFR_RNDN);
-    expect_pair(bn::math::kSinFine[j][0], bn::math::kSinFine[j][1], v.get(), "sin(j pi/32), j = " + std::to_string(j));
+    expect_pair(bn::math::kSinTable[j][0], bn::math::kSinTable[j][1], v.get(), "sin(j pi/64), j = " + std::to_string(j));
   }
 }
 
