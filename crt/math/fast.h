@@ -71,6 +71,15 @@ BN_MATH_INLINE bool ends_agree(double hi, double lo, double err, double* result)
 // lo <= bits <= hi for the bits of two doubles of one sign: the unsigned difference wraps.
 BN_MATH_INLINE bool bits_within(uint64_t bits, uint64_t lo, uint64_t hi) { return bits - lo <= hi - lo; }
 
+// a - q b, exactly when q lies within an ulp or two of a/b: one fused multiply-add, or the
+// exact product with a - hi exact by Sterbenz's lemma.
+template <typename Ops>
+BN_MATH_INLINE double remainder_of(double a, double b, double q) {
+  if constexpr (Ops::kFused) return Ops::mul_add(-q, b, a);
+  Dd p = Ops::mul_exact(q, b);
+  return (a - p.hi) - p.lo;
+}
+
 using UnaryForm = double (*)(double);
 using BinaryForm = double (*)(double, double);
 using bn::png::Variant;
@@ -78,7 +87,8 @@ using bn::png::Variant;
 // The forms of each function, best first, for the tests that hold them to one another.
 extern const Variant<UnaryForm> kExpForms[2], kExp2Forms[2], kLogForms[2], kLog2Forms[2], kLog10Forms[2];
 extern const Variant<UnaryForm> kSinForms[2], kCosForms[2], kTanForms[2];
-extern const Variant<BinaryForm> kPowForms[2];
+extern const Variant<UnaryForm> kAtanForms[2], kAsinForms[2], kAcosForms[2];
+extern const Variant<BinaryForm> kPowForms[2], kAtan2Forms[2];
 extern const Variant<double (*)(double, double, double)> kFmaForms[2];
 
 // The tables of fast_tables.cpp (scripts/gen-math-tables), each pair hi = RN(v), lo = RN(v - hi).
@@ -90,9 +100,13 @@ struct LogEntry {
 extern const double kExp2Fine[128][2];  // 2^(j/128)
 extern const LogEntry kLogFine[128];    // by the top mantissa bits of x - kLogTableOrigin (log_fast.h)
 extern const double kSinTable[128][2];  // sin(j pi/64)
+extern const double kAtanIntervals[33][12];  // atan(i/32 + h), see arc_fast.h
+extern const double kAsinIntervals[33][11];  // asin(i/64 + h)
 
 // The double-double paths the fast forms fall back on, with every special case: the functions
-// as they are without a fast form.
+// as they are without a fast form. BN_MATH_FALLBACK keeps one out of line where a form that
+// inlined it would set up a stack frame for it on every call.
+#define BN_MATH_FALLBACK __attribute__((noinline))
 double exp_accurate(double x);
 double exp2_accurate(double x);
 double log_accurate(double x);
@@ -102,5 +116,9 @@ double pow_accurate(double x, double y);
 double sin_accurate(double x);
 double cos_accurate(double x);
 double tan_accurate(double x);
+BN_MATH_FALLBACK double atan_accurate(double x);
+BN_MATH_FALLBACK double atan2_accurate(double y, double x);
+BN_MATH_FALLBACK double asin_accurate(double x);
+BN_MATH_FALLBACK double acos_accurate(double x);
 
 }  // namespace bn::math

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/cpu/cpu.h"
+#include "crt/math/arc_fast.h"
 #include "crt/math/exp_fast.h"
 #include "crt/math/log_fast.h"
 #include "crt/math/pow_fast.h"
@@ -75,6 +76,24 @@ Sample trig_sample(Args a) {
   return {s.hi, s.lo, Ops::mul_add(std::fabs(s.hi), kTrigRelativeError, kTrigAbsoluteError), 0, q.ok};
 }
 
+// The inverse trigonometric sums as their forms take them: atan_unit of min(|x|, 1/|x|) with
+// 1/|x| in two parts, asin_half of |x| or of sqrt((1 - |x|)/2) in two parts (before the
+// multiple of pi/2 each form adds, which only shrinks the error relative to the result).
+template <typename Ops>
+Sample atan_sample(Args a) {
+  double ax = std::fabs(a.first), inv = 1 / ax;
+  Dd g = ax <= 1 ? atan_unit<Ops>(ax, 0) : atan_unit<Ops>(inv, remainder_of<Ops>(1.0, ax, inv) * inv);
+  return {g.hi, g.lo, std::fabs(g.hi) * kAtanSumError, 0};
+}
+
+template <typename Ops>
+Sample asin_sample(Args a) {
+  double ax = std::fabs(a.first);
+  Dd s = ax <= 0.5 ? Dd{ax, 0} : sqrt_parts<Ops>(0.5 * (1 - ax));
+  Dd g = asin_half<Ops>(s.hi, s.lo);
+  return {g.hi, g.lo, std::fabs(g.hi) * kAsinSumError, 0};
+}
+
 using SampleFn = Sample (*)(Args);
 
 #define BN_BOTH_FORMS(name, ...)                                               \
@@ -91,6 +110,8 @@ BN_BOTH_FORMS(exp, exp_sample<Ops>)
 BN_BOTH_FORMS(exp2, exp2_sample<Ops>)
 BN_BOTH_FORMS(pow, pow_sample<Ops>)
 BN_BOTH_FORMS(sin, trig_sample<Ops, 0>)
+BN_BOTH_FORMS(atan, atan_sample<Ops>)
+BN_BOTH_FORMS(asin, asin_sample<Ops>)
 BN_BOTH_FORMS(cos, trig_sample<Ops, 32>)
 Sample log_plain(Args a) { return log_sample<PlainOps, log_fast<PlainOps>>(a); }
 BN_FMA_FORM Sample log_fma(Args a) { return log_sample<FmaOps, log_fast<FmaOps>>(a); }
@@ -175,6 +196,38 @@ const Bound kBounds[] = {
      }},
     {"sin", sin_plain, sin_fma, unary(mpfr_sin), [](Rng& r) { return one(trig_argument(r)); }},
     {"cos", cos_plain, cos_fma, unary(mpfr_cos), [](Rng& r) { return one(trig_argument(r)); }},
+    {"atan", atan_plain, atan_fma,
+     [](mpfr_ptr out, double x, double) {  // atan(min(|x|, 1/|x|))
+       Exact v(400);
+       mpfr_set_d(v.get(), std::fabs(x), MPFR_RNDN);
+       if (std::fabs(x) > 1) mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+       mpfr_atan(out, v.get(), MPFR_RNDN);
+     },
+     [](Rng& r) {
+       switch (r.between(0, 2)) {
+         case 0: return one(linear(r, -10, 10));
+         case 1: return one(random_sign(r, bits_between(r, 0x1p-27, 0x1p60)));
+         default: return one(random_sign(r, r.between(0, 32) / 32.0 + linear(r, -1.0 / 64, 1.0 / 64)));
+       }
+     }},
+    {"asin", asin_plain, asin_fma,
+     [](mpfr_ptr out, double x, double) {  // asin(|x|), or asin(sqrt((1 - |x|)/2)) above 1/2
+       Exact v(400);
+       mpfr_set_d(v.get(), std::fabs(x), MPFR_RNDN);
+       if (std::fabs(x) > 0.5) {
+         mpfr_ui_sub(v.get(), 1, v.get(), MPFR_RNDN);
+         mpfr_div_2ui(v.get(), v.get(), 1, MPFR_RNDN);
+         mpfr_sqrt(v.get(), v.get(), MPFR_RNDN);
+       }
+       mpfr_asin(out, v.get(), MPFR_RNDN);
+     },
+     [](Rng& r) {
+       switch (r.between(0, 2)) {
+         case 0: return one(linear(r, -1, 1));
+         case 1: return one(random_sign(r, 1 - bits_between(r, 0x1p-53, 0.5)));
+         default: return one(random_sign(r, r.between(0, 32) / 64.0 + linear(r, -1.0 / 128, 1.0 / 128)));
+       }
+     }},
 };
 
 void PrintTo(const Bound& b, std::ostream* out) { *out << b.name; }

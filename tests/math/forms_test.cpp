@@ -64,6 +64,16 @@ double trig_argument(Rng& r) {
   }
 }
 
+// [-1, 1] and beyond, both ways of asin and acos, their edges at 1/2 and 1.
+double unit_argument(Rng& r) {
+  switch (r.between(0, 3)) {
+    case 0: return linear(r, -1, 1);
+    case 1: return random_sign(r, ulps_away(r.coin() ? 0.5 : 1.0, r.between(-40, 40)));
+    case 2: return random_sign(r, bits_between(r, 0x1p-60, 1));
+    default: return any_double(r);
+  }
+}
+
 TEST(Forms, UnaryFormsAgree) {
   const UnaryForms functions[] = {
       {"exp", bn::math::kExpForms, bn::math::exp_accurate, any_double},
@@ -74,6 +84,9 @@ TEST(Forms, UnaryFormsAgree) {
       {"sin", bn::math::kSinForms, bn::math::sin_accurate, trig_argument},
       {"cos", bn::math::kCosForms, bn::math::cos_accurate, trig_argument},
       {"tan", bn::math::kTanForms, bn::math::tan_accurate, trig_argument},
+      {"atan", bn::math::kAtanForms, bn::math::atan_accurate, any_double},
+      {"asin", bn::math::kAsinForms, bn::math::asin_accurate, unit_argument},
+      {"acos", bn::math::kAcosForms, bn::math::acos_accurate, unit_argument},
   };
   Rng rng(31);
   for (const UnaryForms& f : functions) {

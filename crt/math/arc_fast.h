@@ -1,0 +1,89 @@
+// The inverse trigonometric functions' fast forms: polynomials by interval, atan(i/32 + h) from
+// kAtanIntervals for an argument in [0, 1] (atan, and atan2 of the smaller over the larger), and
+// asin(i/64 + h) from kAsinIntervals for one in [0, 1/2] (asin and acos, of |x| or, above 1/2,
+// of sqrt((1 - |x|)/2)). Each result is base + k f: a multiple of pi/2 and a small factor.
+#pragma once
+#include "crt/math/fast.h"
+#include "crt/math/kernels.h"
+
+namespace bn::math {
+
+// f(i/n + h + hl) = hi + lo for a row of an interval table: a0 + a1 h in two parts (a fast
+// two-sum: |a0| > |a1 h| but in row 0, where a0 = 0), then h^2 (a2 + a3 h + ...), the low parts
+// and hl f'(i/n + h) = hl (a1 + 2 a2 h), the next term below 2^-64 of f for hl within 2^-52 of
+// i/n + h.
+// The sum h^2 (a2 + ... + a_degree h^(degree - 2)) in Estrin's order, a[k + 2] the coefficient
+// of h^k, for degree 8 (asin) or 9 (atan).
+template <typename Ops, int kDegree>
+BN_MATH_INLINE double interval_tail(const double* a, double h, double h2) {
+  static_assert(kDegree == 8 || kDegree == 9, "the tables' degrees");
+  double h4 = h2 * h2;
+  double e0 = Ops::mul_add(h, a[5], a[4]), e1 = Ops::mul_add(h, a[7], a[6]), e2 = Ops::mul_add(h, a[9], a[8]);
+  double e3 = a[10];
+  if constexpr (kDegree == 9) e3 = Ops::mul_add(h, a[11], a[10]);
+  return Ops::mul_add(h4, Ops::mul_add(h2, e3, e2), Ops::mul_add(h2, e1, e0));
+}
+
+template <typename Ops, int kDegree>
+BN_MATH_INLINE Dd interval_sum(const double* a, double h, double hl) {
+  Dd p = Ops::mul_exact(a[2], h);
+  Dd s = fast_two_sum(a[0], p.hi);
+  double h2 = h * h;
+  double low = (s.lo + p.lo) + Ops::mul_add(a[3], h, a[1]);
+  low = Ops::mul_add(hl, Ops::mul_add(h + h, a[4], a[2]), low);
+  return {s.hi, Ops::mul_add(h2, interval_tail<Ops, kDegree>(a, h, h2), low)};
+}
+
+// The row for u in [0, last/n] (a hair more) and h = u - i/n, exact: adding 1.5 2^52/n rounds
+// u to a multiple of 1/n, which the low bits then hold. Any other u (a NaN the forms' range
+// checks refuse later) still gives a row of the table.
+template <int n, uint64_t last>
+BN_MATH_INLINE uint64_t interval_of(double u, double* h) {
+  constexpr double shift = kRoundShift / n;
+  double shifted = u + shift;
+  *h = u - (shifted - shift);
+  uint64_t i = bits_of(shifted) - bits_of(shift);
+  return i < last ? i : last;
+}
+
+// The relative error of interval_sum on each table: the fit (kAtanIntervals 2^-65.2,
+// kAsinIntervals 2^-66.8) and the roundings of h^2 (...), three of 2^-53 on a term at most
+// 2^-11 of atan (row 1, h = -1/64) and 2^-14 of asin.
+constexpr double kAtanSumError = 0x1.2p-62;
+constexpr double kAsinSumError = 0x1.4p-65;
+
+// base + k (g.hi + g.lo) as hi + lo, for base zero or at least |k g.hi| (a fast two-sum).
+BN_MATH_INLINE Dd add_multiple(Dd base, double k, Dd g) {
+  Dd s = fast_two_sum(base.hi, k * g.hi);
+  return {s.hi, (s.lo + base.lo) + k * g.lo};
+}
+
+constexpr Dd kHalfPi = {kPiOver2Hi, kPiOver2Lo};
+constexpr Dd kPi = {kPiHi, kPiLo};
+
+// atan(u + ul) for u in [0, 1] (a hair more), ul at most 2^-52 of u.
+template <typename Ops>
+BN_MATH_INLINE Dd atan_unit(double u, double ul) {
+  double h;
+  uint64_t i = interval_of<32, 32>(u, &h);
+  return interval_sum<Ops, 9>(kAtanIntervals[i], h, ul);
+}
+
+// asin(u + ul) for u in [0, 1/2] (a hair more), ul at most 2^-52 of u.
+template <typename Ops>
+BN_MATH_INLINE Dd asin_half(double u, double ul) {
+  double h;
+  uint64_t i = interval_of<64, 32>(u, &h);
+  return interval_sum<Ops, 8>(kAsinIntervals[i], h, ul);
+}
+
+// sqrt(z) = s + sl for z >= 2^-54, one division beside the root: sl = (z - s^2)/(2s) =
+// (z - s^2) s/(2z).
+template <typename Ops>
+BN_MATH_INLINE Dd sqrt_parts(double z) {
+  double s = sqrt_sd(z);
+  double half_inv = 0.5 / z;
+  return {s, remainder_of<Ops>(z, s, s) * s * half_inv};
+}
+
+}  // namespace bn::math
