@@ -119,6 +119,15 @@ TEST(Forms, BinaryFormsAgree) {
            }
          }
        }},
+      {"atan2", bn::math::kAtan2Forms, bn::math::atan2_accurate,
+       [](Rng& r) {
+         double y = any_double(r), x = any_double(r);
+         switch (r.between(0, 2)) {
+           case 0: return std::pair{linear(r, -20, 20), linear(r, -20, 20)};
+           case 1: return std::pair{y, random_sign(r, std::fabs(y) * std::ldexp(linear(r, 0.5, 2), -int(r.between(0, 64))))};
+           default: return std::pair{y, x};
+         }
+       }},
   };
   Rng rng(32);
   for (const BinaryForms& f : functions) {
