@@ -86,4 +86,38 @@ BN_MATH_INLINE Dd sqrt_parts(double z) {
   return {s, remainder_of<Ops>(z, s, s) * s * half_inv};
 }
 
+// The angle of (|x|, |y|) in each octant, from g = atan(min/max): g, pi/2 - g (|y| > |x|),
+// pi - g (x < 0), pi/2 + g (both): base + k g, indexed by (|y| > |x|) + 2 (x < 0).
+struct Octant {
+  double base_hi, base_lo, k;
+};
+constexpr Octant kOctants[4] = {
+    {0, 0, 1}, {kPiOver2Hi, kPiOver2Lo, -1}, {kPiHi, kPiLo, -1}, {kPiOver2Hi, kPiOver2Lo, 1}};
+
+// Where the quotient's remainder and low part stay normal and 1/max does: the larger below
+// 2^1021, the smaller from 2^-969, their ratio from 2^-61 (closer to 0 atan2_accurate answers
+// it as the quotient).
+constexpr double kAtan2Largest = 0x1p1021;
+constexpr double kAtan2Smallest = 0x1p-969;
+constexpr double kAtan2SmallestRatio = 0x1p-61;
+
+// The angle of (|x|, |y|) (atan2's sign is y's): atan_unit of min/max in two parts (1/max, then
+// the remainder of the quotient, exact), then the octant: pi/2 - g is at least pi/4 >= g, so
+// atan_unit's relative bound holds for the angle. inside is false outside the limits above.
+template <typename Ops>
+BN_MATH_INLINE FastValue atan2_fast(double y, double x, bool* inside) {
+  double ax = __builtin_fabs(x), ay = __builtin_fabs(y);
+  bool steep = ax < ay;
+  double a = steep ? ax : ay, b = steep ? ay : ax;
+  double inv = 1 / b;
+  double q = a * inv;
+  Dd g = atan_unit<Ops>(q, remainder_of<Ops>(a, b, q) * inv);
+  const Octant& o = kOctants[static_cast<int>(steep) + 2 * static_cast<int>(sign_bit(x))];
+  Dd angle = add_multiple({o.base_hi, o.base_lo}, o.k, g);
+  *inside = bits_within(bits_of(a), bits_of(kAtan2Smallest), bits_of(kAtan2Largest)) &
+            bits_within(bits_of(b), bits_of(kAtan2Smallest), bits_of(kAtan2Largest)) &
+            (bits_of(q) >= bits_of(kAtan2SmallestRatio));
+  return {angle.hi, angle.lo, __builtin_fabs(angle.hi) * kAtanSumError, 0};
+}
+
 }  // namespace bn::math

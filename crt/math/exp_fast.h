@@ -45,14 +45,25 @@ BN_MATH_INLINE int64_t shifted_integer(double shifted, double* kd) {
   return static_cast<int64_t>(bits_of(shifted) - bits_of(kRoundShift));
 }
 
-// exp(k ln2/128 + r + rl) for |r| <= ln2/256 (a hair more), |rl| <= 2^-40 (rl^2 then drops out).
+// e^r - 1 - r = r^2 (even + r odd), kExpPoly's even and odd parts (Estrin's order), so that
+// e^-r - 1 + r = r^2 (even - r odd) costs two operations more.
+struct ExpPolyParts {
+  double r2, even, odd;
+};
+
 template <typename Ops>
-BN_MATH_INLINE ExpFast exp_fast_reduced(int64_t k, double r, double rl) {
+BN_MATH_INLINE ExpPolyParts exp_poly_parts(double r) {
+  double r2 = r * r;
+  return {r2, Ops::mul_add(r2, kExpPoly[2], kExpPoly[0]), Ops::mul_add(r2, kExpPoly[3], kExpPoly[1])};
+}
+
+// exp(k ln2/128 + r + rl) for |r| <= ln2/256 (a hair more), |rl| <= 2^-40 (rl^2 then drops out),
+// with kExpPoly's parts of r.
+template <typename Ops>
+BN_MATH_INLINE ExpFast exp_fast_reduced(int64_t k, double r, double rl, const ExpPolyParts& p) {
   int j = static_cast<int>(k & 127);
   double th = kExp2Fine[j][0], tl = kExp2Fine[j][1];
-  // q = e^r - 1 - r in Estrin's order
-  double r2 = r * r;
-  double q = r2 * Ops::mul_add(r2, Ops::mul_add(r, kExpPoly[3], kExpPoly[2]), Ops::mul_add(r, kExpPoly[1], kExpPoly[0]));
+  double q = p.r2 * Ops::mul_add(r, p.odd, p.even);
   // (th + tl)(1 + r + q)(1 + rl): th + th r in two parts, the small terms summed before the
   // largest of them, th (1 + rl) q, so that only that sum rounds with any weight.
   Dd a = Ops::mul_exact(th, r);
@@ -61,6 +72,11 @@ BN_MATH_INLINE ExpFast exp_fast_reduced(int64_t k, double r, double rl) {
   double rest = (s.lo + a.lo) + Ops::mul_add(v, r, v);
   double lo = Ops::mul_add(Ops::mul_add(th, rl, th), q, rest);
   return {s.hi, lo, static_cast<int>(k >> 7)};  // floor(k / 128)
+}
+
+template <typename Ops>
+BN_MATH_INLINE ExpFast exp_fast_reduced(int64_t k, double r, double rl) {
+  return exp_fast_reduced<Ops>(k, r, rl, exp_poly_parts<Ops>(r));
 }
 
 // x = k ln2/128 + r + rl for |x| < 746.

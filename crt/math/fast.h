@@ -68,6 +68,12 @@ BN_MATH_INLINE bool ends_agree(double hi, double lo, double err, double* result)
   return bits_of(a) == bits_of(b);
 }
 
+// A fast form's value before its rounding test: (hi + lo) 2^e within err 2^e of the exact one.
+struct FastValue {
+  double hi, lo, err;
+  int e;
+};
+
 // lo <= bits <= hi for the bits of two doubles of one sign: the unsigned difference wraps.
 BN_MATH_INLINE bool bits_within(uint64_t bits, uint64_t lo, uint64_t hi) { return bits - lo <= hi - lo; }
 
@@ -88,6 +94,7 @@ using bn::png::Variant;
 extern const Variant<UnaryForm> kExpForms[2], kExp2Forms[2], kLogForms[2], kLog2Forms[2], kLog10Forms[2];
 extern const Variant<UnaryForm> kSinForms[2], kCosForms[2], kTanForms[2];
 extern const Variant<UnaryForm> kAtanForms[2], kAsinForms[2], kAcosForms[2];
+extern const Variant<UnaryForm> kSinhForms[2], kCoshForms[2], kTanhForms[2];
 extern const Variant<BinaryForm> kPowForms[2], kAtan2Forms[2];
 extern const Variant<double (*)(double, double, double)> kFmaForms[2];
 
@@ -120,5 +127,8 @@ BN_MATH_FALLBACK double atan_accurate(double x);
 BN_MATH_FALLBACK double atan2_accurate(double y, double x);
 BN_MATH_FALLBACK double asin_accurate(double x);
 BN_MATH_FALLBACK double acos_accurate(double x);
+BN_MATH_FALLBACK double sinh_accurate(double x);
+BN_MATH_FALLBACK double cosh_accurate(double x);
+BN_MATH_FALLBACK double tanh_accurate(double x);
 
 }  // namespace bn::math

@@ -39,4 +39,12 @@ constexpr double kSinPoly[3] = {-0x1.5555555555551p-3, 0x1.11111110745cbp-7, -0x
 // Largest error of the rounded coefficients: 2^-78.3.
 constexpr double kCosPoly[4] = {-0x1p-1, 0x1.555555555554fp-5, -0x1.6c16c16b30339p-10, 0x1.a01844c4e54f3p-16};
 
+// sinh(x) - x = x^3 (c0 + c1 x^2 + c2 x^4 + c3 x^6) for |x| <= 2^-4, error relative to x. Largest
+// error of the rounded coefficients: 2^-64.6.
+constexpr double kSinhPoly[4] = {0x1.5555555555555p-3, 0x1.1111111111359p-7, 0x1.a01a01848ede7p-13, 0x1.71e66c6567cf3p-19};
+
+// tanh(x) - x = x^3 (c0 + c1 x^2 + ... + c4 x^8) for |x| <= 2^-4, error relative to x. Largest
+// error of the rounded coefficients: 2^-64.8.
+constexpr double kTanhPoly[5] = {-0x1.5555555555554p-2, 0x1.111111110e81cp-3, -0x1.ba1ba18af6599p-5, 0x1.664e8b002a59cp-6, -0x1.21143f0138b2ep-7};
+
 }  // namespace bn::math

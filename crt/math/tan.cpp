@@ -25,12 +25,6 @@ double tan_accurate(double x) {
 
 namespace {
 
-// tan = sin/cos, each from trig_sum, each within kTrigRelativeError of itself where both are
-// at least 2^-25 (there the reduction's absolute 2^-90 adds below 2^-65 of either); the quotient
-// in two parts (the remainder of q against the cosine's high part is exact) adds 2^-100.
-constexpr double kTanRelativeError = 2 * kTrigRelativeError + 0x1p-64;
-constexpr double kTanSmallest = 0x1p-25;
-
 template <typename Ops>
 BN_MATH_INLINE double tan_form(double x) {
   double ax = __builtin_fabs(x);
@@ -43,20 +37,10 @@ BN_MATH_INLINE double tan_form(double x) {
     Dd r;
     q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
   }
-  TrigPowers p = trig_powers<Ops>(q.r);
-  // both normalised (trig_sum's low parts reach 2^-11 of the high ones) before the quotient
-  Dd s = trig_sum<Ops>(q.k, p, q.r, q.rl);
-  s = fast_two_sum(s.hi, s.lo);
-  Dd c = trig_sum<Ops>(q.k + 32, p, q.r, q.rl);
-  c = fast_two_sum(c.hi, c.lo);
-  double inv = 1 / c.hi;
-  double t = s.hi * inv;
-  Dd tc = Ops::mul_exact(t, c.hi);
-  double rest = ((s.hi - tc.hi) - tc.lo) + s.lo;  // s.hi - tc.hi is exact
-  double lo = Ops::mul_add(-t, c.lo, rest) * inv;
-  bool large = (bits_of(s.hi * c.hi) & ~kSignBit) >= bits_of(kTanSmallest);
+  bool large;
+  FastValue t = tan_fast<Ops>(q, &large);
   double y;
-  if (__builtin_expect(q.ok & large & ends_agree(t, lo, __builtin_fabs(t) * kTanRelativeError, &y), 1)) return y;
+  if (__builtin_expect(q.ok & large & ends_agree(t.hi, t.lo, t.err, &y), 1)) return y;
   return tan_accurate(x);
 }
 

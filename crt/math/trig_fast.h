@@ -87,6 +87,28 @@ BN_MATH_INLINE Dd trig_sum(int64_t j, const TrigPowers& p, double r, double rl) 
   return {h.hi, Ops::mul_add(s[0], p.cr, Ops::mul_add(c[0], p.sr, small))};
 }
 
+// tan = sin/cos, each from trig_sum, each within kTrigRelativeError of itself where both are
+// at least 2^-25 (there the reduction's absolute 2^-90 adds below 2^-65 of either); the quotient
+// in two parts (the remainder of q against the cosine's high part is exact) adds 2^-100.
+constexpr double kTanRelativeError = 2 * kTrigRelativeError + 0x1p-64;
+constexpr double kTanSmallest = 0x1p-25;
+
+// tan(x) for x = k pi/64 + r + rl; large is false where the sine or the cosine is below 2^-25.
+template <typename Ops>
+BN_MATH_INLINE FastValue tan_fast(const TrigReduced& q, bool* large) {
+  TrigPowers p = trig_powers<Ops>(q.r);
+  // both normalised (trig_sum's low parts reach 2^-11 of the high ones) before the quotient
+  Dd s = trig_sum<Ops>(q.k, p, q.r, q.rl);
+  s = fast_two_sum(s.hi, s.lo);
+  Dd c = trig_sum<Ops>(q.k + 32, p, q.r, q.rl);
+  c = fast_two_sum(c.hi, c.lo);
+  double inv = 1 / c.hi;
+  double t = s.hi * inv;
+  double rest = remainder_of<Ops>(s.hi, c.hi, t) + s.lo;
+  *large = (bits_of(s.hi * c.hi) & ~kSignBit) >= bits_of(kTanSmallest);
+  return {t, Ops::mul_add(-t, c.lo, rest) * inv, __builtin_fabs(t) * kTanRelativeError, 0};
+}
+
 // x = k pi/64 + r, |r| <= pi/128 (a hair more) in two parts, for finite |x| >= 2^-10: the integer
 // method (trig_reduce.cpp), any size, to 2^-100 of r.
 int reduce_pi_over_64_huge(double x, Dd* r);

@@ -14,6 +14,7 @@
 #include "codec/cpu/cpu.h"
 #include "crt/math/arc_fast.h"
 #include "crt/math/exp_fast.h"
+#include "crt/math/hyperbolic_fast.h"
 #include "crt/math/log_fast.h"
 #include "crt/math/pow_fast.h"
 #include "crt/math/trig_fast.h"
@@ -94,6 +95,34 @@ Sample asin_sample(Args a) {
   return {g.hi, g.lo, std::fabs(g.hi) * kAsinSumError, 0};
 }
 
+template <typename Ops, FastValue (*fast)(double)>
+Sample value_sample(Args a) {
+  FastValue v = fast(std::fabs(a.first));
+  return {v.hi, v.lo, v.err, v.e};
+}
+
+template <typename Ops>
+Sample tan_sample(Args a) {
+  double x = a.first;
+  TrigReduced q;
+  if (std::fabs(x) < kTrigMediumLimit) {
+    q = trig_reduce<Ops>(x);
+  } else {
+    Dd r;
+    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
+  }
+  bool large;
+  FastValue t = tan_fast<Ops>(q, &large);
+  return {t.hi, t.lo, t.err, t.e, q.ok && large};
+}
+
+template <typename Ops>
+Sample atan2_sample(Args a) {
+  bool inside;
+  FastValue v = atan2_fast<Ops>(a.first, a.second, &inside);
+  return {v.hi, v.lo, v.err, v.e, inside};
+}
+
 using SampleFn = Sample (*)(Args);
 
 #define BN_BOTH_FORMS(name, ...)                                               \
@@ -112,6 +141,11 @@ BN_BOTH_FORMS(pow, pow_sample<Ops>)
 BN_BOTH_FORMS(sin, trig_sample<Ops, 0>)
 BN_BOTH_FORMS(atan, atan_sample<Ops>)
 BN_BOTH_FORMS(asin, asin_sample<Ops>)
+BN_BOTH_FORMS(tan, tan_sample<Ops>)
+BN_BOTH_FORMS(atan2, atan2_sample<Ops>)
+BN_BOTH_FORMS(sinh, value_sample<Ops, sinh_fast<Ops>>)
+BN_BOTH_FORMS(cosh, value_sample<Ops, cosh_fast<Ops>>)
+BN_BOTH_FORMS(tanh, value_sample<Ops, tanh_fast<Ops>>)
 BN_BOTH_FORMS(cos, trig_sample<Ops, 32>)
 Sample log_plain(Args a) { return log_sample<PlainOps, log_fast<PlainOps>>(a); }
 BN_FMA_FORM Sample log_fma(Args a) { return log_sample<FmaOps, log_fast<FmaOps>>(a); }
@@ -165,6 +199,17 @@ double trig_argument(Rng& r) {
   }
 }
 
+// Doubles in [lo, hi] or [-hi, -lo], linear and log-uniform.
+double either_sign(Rng& r, double lo, double hi) { return random_sign(r, r.coin() ? linear(r, lo, hi) : bits_between(r, lo, hi)); }
+
+Exact2 absolute(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {  // f(|x|)
+  return [f](mpfr_ptr out, double x, double) {
+    Exact in(53);
+    mpfr_set_d(in.get(), std::fabs(x), MPFR_RNDN);
+    f(out, in.get(), MPFR_RNDN);
+  };
+}
+
 const Bound kBounds[] = {
     {"exp", exp_plain, exp_fma, unary(mpfr_exp),
      [](Rng& r) {
@@ -196,6 +241,22 @@ const Bound kBounds[] = {
      }},
     {"sin", sin_plain, sin_fma, unary(mpfr_sin), [](Rng& r) { return one(trig_argument(r)); }},
     {"cos", cos_plain, cos_fma, unary(mpfr_cos), [](Rng& r) { return one(trig_argument(r)); }},
+    {"tan", tan_plain, tan_fma, unary(mpfr_tan), [](Rng& r) { return one(trig_argument(r)); }},
+    {"atan2", atan2_plain, atan2_fma,
+     [](mpfr_ptr out, double y, double x) {  // the angle of (|x|, |y|) with x's sign
+       Exact ye(53), xe(53);
+       mpfr_set_d(ye.get(), std::fabs(y), MPFR_RNDN);
+       mpfr_set_d(xe.get(), x, MPFR_RNDN);
+       mpfr_atan2(out, ye.get(), xe.get(), MPFR_RNDN);
+     },
+     [](Rng& r) {
+       double y = either_sign(r, 0x1p-20, 0x1p20);
+       double x = r.coin() ? either_sign(r, 0x1p-20, 0x1p20) : random_sign(r, std::fabs(y) * linear(r, 0.9, 1.1));
+       return Args{y, x};
+     }},
+    {"sinh", sinh_plain, sinh_fma, absolute(mpfr_sinh), [](Rng& r) { return one(either_sign(r, kHyperbolicSeriesLimit, 709)); }},
+    {"cosh", cosh_plain, cosh_fma, absolute(mpfr_cosh), [](Rng& r) { return one(either_sign(r, 0x1p-27, 709)); }},
+    {"tanh", tanh_plain, tanh_fma, absolute(mpfr_tanh), [](Rng& r) { return one(either_sign(r, kHyperbolicSeriesLimit, 22)); }},
     {"atan", atan_plain, atan_fma,
      [](mpfr_ptr out, double x, double) {  // atan(min(|x|, 1/|x|))
        Exact v(400);

@@ -74,6 +74,16 @@ double unit_argument(Rng& r) {
   }
 }
 
+// The hyperbolic forms' ranges: the series, the exponentials, the limits at 22 and 709.
+double hyperbolic_argument(Rng& r) {
+  switch (r.between(0, 3)) {
+    case 0: return linear(r, -30, 30);
+    case 1: return random_sign(r, bits_between(r, 0x1p-30, 0x1p-3));
+    case 2: return random_sign(r, linear(r, 700, 712));
+    default: return any_double(r);
+  }
+}
+
 TEST(Forms, UnaryFormsAgree) {
   const UnaryForms functions[] = {
       {"exp", bn::math::kExpForms, bn::math::exp_accurate, any_double},
@@ -87,6 +97,9 @@ TEST(Forms, UnaryFormsAgree) {
       {"atan", bn::math::kAtanForms, bn::math::atan_accurate, any_double},
       {"asin", bn::math::kAsinForms, bn::math::asin_accurate, unit_argument},
       {"acos", bn::math::kAcosForms, bn::math::acos_accurate, unit_argument},
+      {"sinh", bn::math::kSinhForms, bn::math::sinh_accurate, hyperbolic_argument},
+      {"cosh", bn::math::kCoshForms, bn::math::cosh_accurate, hyperbolic_argument},
+      {"tanh", bn::math::kTanhForms, bn::math::tanh_accurate, hyperbolic_argument},
   };
   Rng rng(31);
   for (const UnaryForms& f : functions) {
