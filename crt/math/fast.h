@@ -94,8 +94,8 @@ using bn::png::Variant;
 extern const Variant<UnaryForm> kExpForms[2], kExp2Forms[2], kLogForms[2], kLog2Forms[2], kLog10Forms[2];
 extern const Variant<UnaryForm> kSinForms[2], kCosForms[2], kTanForms[2];
 extern const Variant<UnaryForm> kAtanForms[2], kAsinForms[2], kAcosForms[2];
-extern const Variant<UnaryForm> kSinhForms[2], kCoshForms[2], kTanhForms[2];
-extern const Variant<BinaryForm> kPowForms[2], kAtan2Forms[2];
+extern const Variant<UnaryForm> kSinhForms[2], kCoshForms[2], kTanhForms[2], kCbrtForms[2];
+extern const Variant<BinaryForm> kPowForms[2], kAtan2Forms[2], kHypotForms[2];
 extern const Variant<double (*)(double, double, double)> kFmaForms[2];
 
 // The tables of fast_tables.cpp (scripts/gen-math-tables), each pair hi = RN(v), lo = RN(v - hi).
@@ -130,5 +130,7 @@ BN_MATH_FALLBACK double acos_accurate(double x);
 BN_MATH_FALLBACK double sinh_accurate(double x);
 BN_MATH_FALLBACK double cosh_accurate(double x);
 BN_MATH_FALLBACK double tanh_accurate(double x);
+BN_MATH_FALLBACK double cbrt_accurate(double x);
+BN_MATH_FALLBACK double hypot_accurate(double x, double y);
 
 }  // namespace bn::math

@@ -8,6 +8,9 @@ namespace bn::math {
 // RN(64/pi).
 constexpr double k64OverPi = 0x1.45f306dc9c883p+4;
 
+// 2^(-k/3) for k = 0, 1, 2, rounded: cbrt's seed.
+constexpr double kCbrtSeedScale[3] = {0x1p+0, 0x1.965fea53d6e3dp-1, 0x1.428a2f98d728bp-1};
+
 // pi/64 as RN(pi/64) and RN of the rest, within 2^-112 of it.
 constexpr double kPiOver64[2] = {0x1.921fb54442d18p-5, 0x1.1a62633145c07p-59};
 
@@ -46,5 +49,9 @@ constexpr double kSinhPoly[4] = {0x1.5555555555555p-3, 0x1.1111111111359p-7, 0x1
 // tanh(x) - x = x^3 (c0 + c1 x^2 + ... + c4 x^8) for |x| <= 2^-4, error relative to x. Largest
 // error of the rounded coefficients: 2^-64.8.
 constexpr double kTanhPoly[5] = {-0x1.5555555555554p-2, 0x1.111111110e81cp-3, -0x1.ba1ba18af6599p-5, 0x1.664e8b002a59cp-6, -0x1.21143f0138b2ep-7};
+
+// m^(-1/3) = c0 + c1 m + ... + c6 m^6 for m in [1, 2], error relative to m^(-1/3). Largest error of
+// the rounded coefficients: 2^-20.0.
+constexpr double kCbrtSeedPoly[7] = {0x1.e139591cc5a9ap+0, -0x1.fc41b198c9a5cp+0, 0x1.fa1b9a9073b0ap+0, -0x1.45faadc60937ap+0, 0x1.01049356d0de9p-1, -0x1.c43bd8c01656dp-4, 0x1.54684bb50a253p-7};
 
 }  // namespace bn::math

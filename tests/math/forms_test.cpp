@@ -100,6 +100,7 @@ TEST(Forms, UnaryFormsAgree) {
       {"sinh", bn::math::kSinhForms, bn::math::sinh_accurate, hyperbolic_argument},
       {"cosh", bn::math::kCoshForms, bn::math::cosh_accurate, hyperbolic_argument},
       {"tanh", bn::math::kTanhForms, bn::math::tanh_accurate, hyperbolic_argument},
+      {"cbrt", bn::math::kCbrtForms, bn::math::cbrt_accurate, any_double},
   };
   Rng rng(31);
   for (const UnaryForms& f : functions) {
@@ -130,6 +131,15 @@ TEST(Forms, BinaryFormsAgree) {
              double x = bits_between(r, 0x1p-1074, kMax);
              return std::pair{x, linear(r, -708, 708) / std::log(x == 1 ? 2 : x)};
            }
+         }
+       }},
+      {"hypot", bn::math::kHypotForms, bn::math::hypot_accurate,
+       [](Rng& r) {
+         double x = any_double(r);
+         switch (r.between(0, 2)) {
+           case 0: return std::pair{linear(r, -20, 20), linear(r, -20, 20)};
+           case 1: return std::pair{x, std::ldexp(x, -int(r.between(0, 600)))};
+           default: return std::pair{x, any_double(r)};
          }
        }},
       {"atan2", bn::math::kAtan2Forms, bn::math::atan2_accurate,
