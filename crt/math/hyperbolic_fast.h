@@ -27,9 +27,13 @@ BN_MATH_INLINE ExpPair exp_pair(double a) {
   return {n.hi, n.lo, inv, ilo, f.e};
 }
 
-// 2^d, for e^-a in the units of e^a (d = -2e, or the difference of two exponents): from d =
-// -1000 down (a > 346) e^-a is far below an ulp of e^a, and 2^-1000 keeps it so.
-BN_MATH_INLINE double reciprocal_scale(int d) { return pow2(d > -1000 ? d : -1000); }
+// 2^d, for e^-a in the units of e^a (d = -2e, or the difference of two exponents, at most 0):
+// from d = -1000 down (a > 346) e^-a is far below an ulp of e^a, and 2^-1000 keeps it so. d is
+// taken in 64 bits and clamped both ways: the forms compute it before their range checks.
+BN_MATH_INLINE double reciprocal_scale(int64_t d) { return pow2(static_cast<int>(d > -1000 ? (d < 0 ? d : 0) : -1000)); }
+
+// e - 1 without overflow, for an exponent computed before the range check.
+BN_MATH_INLINE int halved_exponent(int e) { return static_cast<int>(static_cast<unsigned>(e) - 1u); }
 
 // x + x^3 p(x^2) for a series p.
 template <typename Ops, int n>
@@ -59,14 +63,14 @@ BN_MATH_INLINE FastValue cosh_fast(double ax) {
   ExpReduced q = exp_reduce<Ops>(ax);
   ExpPolyParts poly = exp_poly_parts<Ops>(q.r);
   ExpFast p = exp_fast_reduced<Ops>(q.k, q.r, q.rl, poly);
-  int64_t km = -q.k;
+  uint64_t km = 0 - static_cast<uint64_t>(q.k);  // -k, wrapping where k is meaningless
   const double* t = kExp2Fine[km & 127];
   double rho = Ops::mul_add(poly.r2, Ops::mul_add(-q.r, poly.odd, poly.even), -q.r) - q.rl;
-  double s = reciprocal_scale(static_cast<int>(km >> 7) - p.e);
+  double s = reciprocal_scale((static_cast<int64_t>(km) >> 7) - (q.k >> 7));
   double small = t[0] * s;
   Dd c = fast_two_sum(p.hi, small);
   double lo = (c.lo + p.lo) + Ops::mul_add(t[0], rho, t[1]) * s;
-  return {c.hi, lo, Ops::mul_add(small, kCoshSmallerError, c.hi * kCoshError), p.e - 1};
+  return {c.hi, lo, Ops::mul_add(small, kCoshSmallerError, c.hi * kCoshError), halved_exponent(p.e)};
 }
 
 // sinh(|x|) = (e^|x| - e^-|x|)/2 for |x| >= 2^-4 (a fast two-sum, e^-|x| in e^|x|'s units),
@@ -77,9 +81,9 @@ constexpr double kSinhError = 0x1.04p-63;
 template <typename Ops>
 BN_MATH_INLINE FastValue sinh_fast(double ax) {
   ExpPair p = exp_pair<Ops>(ax);
-  double s = reciprocal_scale(-2 * p.e);
+  double s = reciprocal_scale(-2 * static_cast<int64_t>(p.e));
   Dd d = fast_two_sum(p.hi, -(p.ihi * s));
-  return {d.hi, (d.lo + p.lo) - p.ilo * s, p.hi * kSinhError, p.e - 1};
+  return {d.hi, (d.lo + p.lo) - p.ilo * s, p.hi * kSinhError, halved_exponent(p.e)};
 }
 
 // tanh(|x|) = (e^2|x| - 1)/(e^2|x| + 1) for |x| >= 2^-4: e^2|x| = (hi + lo) 2^e normalised,
@@ -93,7 +97,7 @@ BN_MATH_INLINE FastValue tanh_fast(double ax) {
   ExpReduced q = exp_reduce<Ops>(2 * ax);
   ExpFast f = exp_fast_reduced<Ops>(q.k, q.r, q.rl);
   Dd e = fast_two_sum(f.hi, f.lo);
-  double one = pow2(-f.e);
+  double one = pow2(-static_cast<int>(static_cast<unsigned>(f.e) < 64 ? f.e : 63));  // 2^-e, e in [0, 63] inside the range
   Dd n = fast_two_sum(e.hi, -one), m = fast_two_sum(e.hi, one);
   double nl = n.lo + e.lo, ml = m.lo + e.lo;
   double inv = 1 / m.hi;
