@@ -19,29 +19,36 @@ double acos_accurate(double x) {
 
 namespace {
 
-// asin_half's bound, the result being at least twice asin_half's share of it but where it is
-// 2 asin(s) itself, and the last sum's roundings.
-constexpr double kAcosError = 0x1.4p-64;
+// Up to 1/2 pi/2 - asin(x): asin_half's bound, pi/2 -+ asin at least twice asin; above,
+// acos_upper's (2^-65) where x > 0, half of it where x < 0 (pi - acos(|x|) is at least twice
+// acos(|x|)); the last sums' roundings.
+constexpr double kAcosError = 0x1.2p-65;
+constexpr double kAcosUpperRelativeError = 0x1.2p-65;
 
-// acos(x) = pi/2 - asin(x) up to |x| = 1/2; above, 2 asin(s) for x > 0 and pi - 2 asin(s) for
-// x < 0, s = sqrt((1 - |x|)/2) in two parts: base + k asin_half(u) with base and k exact
-// (base = (1 - sign(x)) pi/2, k = 2 sign(x) above 1/2).
+// Above 1/2: acos_upper(|x|), or pi less it for x < 0. Out of line, as in asin.
+template <typename Ops>
+BN_MATH_INLINE double acos_upper_form_body(double x) {
+  double ax = __builtin_fabs(x);
+  double sign = __builtin_copysign(1.0, x);
+  double base = 1 - sign;  // 0 or 2: 0 or pi
+  Dd a = add_multiple({base * kPiOver2Hi, base * kPiOver2Lo}, sign, acos_upper<Ops>(ax));
+  double y;
+  if (__builtin_expect((bits_of(ax) < bits_of(1.0)) & ends_agree(a.hi, a.lo, a.hi * kAcosUpperRelativeError, &y), 1))
+    return y;
+  return acos_accurate(x);
+}
+
+__attribute__((noinline)) double acos_upper_form_plain(double x) { return acos_upper_form_body<PlainOps>(x); }
+BN_FMA_FORM __attribute__((noinline)) double acos_upper_form_fma(double x) { return acos_upper_form_body<FmaOps>(x); }
+
+// acos(x) = pi/2 - asin(x) up to |x| = 1/2, from 2^-57 on (below, acos_accurate answers pi/2).
 template <typename Ops>
 BN_MATH_INLINE double acos_form(double x) {
   double ax = __builtin_fabs(x);
-  double sign = __builtin_copysign(1.0, x);
-  Dd a;
-  if (ax <= 0.5) {
-    a = add_multiple(kHalfPi, -sign, asin_half<Ops>(ax, 0));
-  } else {
-    Dd s = sqrt_parts<Ops>(0.5 * (1 - ax));
-    double base = 1 - sign;
-    a = add_multiple({base * kPiOver2Hi, base * kPiOver2Lo}, 2 * sign, asin_half<Ops>(s.hi, s.lo));
-  }
-  // from 2^-57 on (below, acos_accurate answers pi/2), and below 1
-  bool inside = bits_within(bits_of(ax), bits_of(0x1p-57), bits_of(1.0) - 1);
+  if (!(ax <= 0.5)) return Ops::kFused ? acos_upper_form_fma(x) : acos_upper_form_plain(x);
+  Dd a = add_multiple(kHalfPi, -__builtin_copysign(1.0, x), asin_half<Ops>(ax, 0));
   double y;
-  if (__builtin_expect(inside & ends_agree(a.hi, a.lo, __builtin_fabs(a.hi) * kAcosError, &y), 1)) return y;
+  if (__builtin_expect((ax >= 0x1p-57) & ends_agree(a.hi, a.lo, a.hi * kAcosError, &y), 1)) return y;
   return acos_accurate(x);
 }
 

@@ -13,24 +13,25 @@ namespace bn::math {
 // and hl f'(i/n + h) = hl (a1 + 2 a2 h), the next term below 2^-64 of f for hl within 2^-52 of
 // i/n + h.
 // The sum h^2 (a2 + ... + a_degree h^(degree - 2)) in Estrin's order, a[k + 2] the coefficient
-// of h^k, for degree 8 (asin) or 9 (atan).
+// of h^k, for degree 7 (acos's factor), 8 (asin) or 9 (atan).
 template <typename Ops, int kDegree>
 BN_MATH_INLINE double interval_tail(const double* a, double h, double h2) {
-  static_assert(kDegree == 8 || kDegree == 9, "the tables' degrees");
+  static_assert(kDegree >= 7 && kDegree <= 9, "the tables' degrees");
   double h4 = h2 * h2;
   double e0 = Ops::mul_add(h, a[5], a[4]), e1 = Ops::mul_add(h, a[7], a[6]), e2 = Ops::mul_add(h, a[9], a[8]);
+  if constexpr (kDegree == 7) return Ops::mul_add(h4, e2, Ops::mul_add(h2, e1, e0));
   double e3 = a[10];
   if constexpr (kDegree == 9) e3 = Ops::mul_add(h, a[11], a[10]);
   return Ops::mul_add(h4, Ops::mul_add(h2, e3, e2), Ops::mul_add(h2, e1, e0));
 }
 
-template <typename Ops, int kDegree>
+template <typename Ops, int kDegree, bool kLow = true>
 BN_MATH_INLINE Dd interval_sum(const double* a, double h, double hl) {
   Dd p = Ops::mul_exact(a[2], h);
   Dd s = fast_two_sum(a[0], p.hi);
   double h2 = h * h;
   double low = (s.lo + p.lo) + Ops::mul_add(a[3], h, a[1]);
-  low = Ops::mul_add(hl, Ops::mul_add(h + h, a[4], a[2]), low);
+  if constexpr (kLow) low = Ops::mul_add(hl, Ops::mul_add(h + h, a[4], a[2]), low);
   return {s.hi, Ops::mul_add(h2, interval_tail<Ops, kDegree>(a, h, h2), low)};
 }
 
@@ -118,6 +119,22 @@ BN_MATH_INLINE FastValue atan2_fast(double y, double x, bool* inside) {
             bits_within(bits_of(b), bits_of(kAtan2Smallest), bits_of(kAtan2Largest)) &
             (bits_of(q) >= bits_of(kAtan2SmallestRatio));
   return {angle.hi, angle.lo, __builtin_fabs(angle.hi) * kAtanSumError, 0};
+}
+
+// acos(u) for u in (1/2, 1): sqrt(2t) g(t), t = 1 - u exact, the root in two parts beside
+// the factor g from kAcosFactorIntervals (neither waits on the other); within 2^-65 of itself
+// (g's fit 2^-66.3, its evaluation's roundings on terms below 2^-15.7 of it, the product's).
+constexpr double kAcosUpperError = 0x1p-65;
+
+template <typename Ops>
+BN_MATH_INLINE Dd acos_upper(double u) {
+  double t = 1 - u;
+  Dd s = sqrt_parts<Ops>(t + t);
+  double h;
+  uint64_t i = interval_of<32, 16>(t, &h);
+  Dd g = interval_sum<Ops, 7, false>(kAcosFactorIntervals[i], h, 0);
+  Dd p = Ops::mul_exact(s.hi, g.hi);
+  return {p.hi, Ops::mul_add(s.hi, g.lo, Ops::mul_add(s.lo, g.hi, p.lo))};
 }
 
 }  // namespace bn::math

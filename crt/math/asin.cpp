@@ -18,28 +18,33 @@ double asin_accurate(double x) {
 
 namespace {
 
-// asin_half's bound doubled (pi/2 - 2 asin(s) is at least pi/6, 2 asin(s) at most pi/3) and
-// the last sum's roundings, 2^-66.
-constexpr double kAsinError = 0x1.8p-64;
+// asin_half's bound, and acos_upper's doubled (pi/2 - acos is at least pi/6, acos at most
+// pi/3), with the last sum's roundings, 2^-66.
+constexpr double kAsinError = 0x1.4p-65;
+constexpr double kAsinUpperError = 0x1.6p-64;
 
-// asin(|x|) = asin_half(|x|) up to 1/2; above, pi/2 - 2 asin_half(s) with s = sqrt((1 - |x|)/2)
-// in two parts (1 - |x| is exact there). The square root costs as much as the rest, so the
-// two ways are a branch, not both computed.
+// Above 1/2: pi/2 - acos_upper(|x|). Out of line, so that the way below keeps its registers.
+template <typename Ops>
+BN_MATH_INLINE double asin_upper_body(double x) {
+  double ax = __builtin_fabs(x);
+  Dd a = add_multiple(kHalfPi, -1, acos_upper<Ops>(ax));
+  double y;
+  if (__builtin_expect((bits_of(ax) < bits_of(1.0)) & ends_agree(a.hi, a.lo, a.hi * kAsinUpperError, &y), 1))
+    return __builtin_copysign(y, x);
+  return asin_accurate(x);
+}
+
+__attribute__((noinline)) double asin_upper_plain(double x) { return asin_upper_body<PlainOps>(x); }
+BN_FMA_FORM __attribute__((noinline)) double asin_upper_fma(double x) { return asin_upper_body<FmaOps>(x); }
+
+// asin(|x|) = asin_half(|x|) up to 1/2, from 2^-26 on (below, asin_accurate answers x).
 template <typename Ops>
 BN_MATH_INLINE double asin_form(double x) {
   double ax = __builtin_fabs(x);
-  Dd a;
-  if (ax <= 0.5) {
-    a = asin_half<Ops>(ax, 0);
-  } else {
-    Dd s = sqrt_parts<Ops>(0.5 * (1 - ax));
-    a = add_multiple(kHalfPi, -2, asin_half<Ops>(s.hi, s.lo));
-  }
-  // from 2^-26 on (below, asin_accurate answers x), and below 1
-  bool inside = bits_within(bits_of(ax), bits_of(0x1p-26), bits_of(1.0) - 1);
+  if (!(ax <= 0.5)) return Ops::kFused ? asin_upper_fma(x) : asin_upper_plain(x);
+  Dd a = asin_half<Ops>(ax, 0);
   double y;
-  if (__builtin_expect(inside & ends_agree(a.hi, a.lo, __builtin_fabs(a.hi) * kAsinError, &y), 1))
-    return __builtin_copysign(y, x);
+  if (__builtin_expect((ax >= 0x1p-26) & ends_agree(a.hi, a.lo, a.hi * kAsinError, &y), 1)) return __builtin_copysign(y, x);
   return asin_accurate(x);
 }
 

@@ -403,8 +403,8 @@ const double kSinTable[128][2] = {
     {-0x1.91f65f10dd814p-5, 0x1.912bd0d569a90p-61},
 };
 
-// atan(i/32 + h) for |h| <= 1/64, i = 0..32: a0 + a1 h + ... + a9 h^9 with a0 and a1 in two parts
-// (hi, lo), by interval: 33 entries of 96 bytes. Largest error relative to atan: 2^-65.2.
+// atan at i/32 + h for |h| <= 1/64, i = 0..32: a0 + a1 h + ... + a9 h^9 with a0 and a1 in two
+// parts (hi, lo), by interval: 33 entries of 96 bytes. Largest error relative to the function: 2^-65.2.
 const double kAtanIntervals[33][12] = {
     {0.0, 0.0, 0x1p+0, -0x1.7423e6baf91ebp-73, 0.0, -0x1.5555555555555p-2, 0.0, 0x1.9999999990839p-3, 0.0, -0x1.2492478d7c1c0p-3, 0.0, 0x1.c6e248520768dp-4},  // 0
     {0x1.ffd55bba97625p-6, -0x1.5ec7def92ff7cp-60, 0x1.ff801ff801ff8p-1, 0x1.04017239b65acp-60, -0x1.ff005fe009fcdp-6, -0x1.535694c03beaep-2, 0x1.fd81bf1055f42p-6, 0x1.93a0945d0e8c9p-3, -0x1.fb5a8cff50340p-6, -0x1.1ca13fc996cb5p-3, 0x1.f83e86429e7abp-6, 0x1.b396a9c0999f3p-4},  // 1
@@ -441,8 +441,8 @@ const double kAtanIntervals[33][12] = {
     {0x1.921fb54442d18p-1, 0x1.1a625ffe5aa18p-55, 0x1p-1, 0x1.05686dc8b1ee5p-74, -0x1p-2, 0x1.5555555555555p-4, -0x1.3ff3a60b7bcbcp-45, -0x1.999999999586cp-6, 0x1.555555c552c89p-6, -0x1.24924a07d8396p-7, -0x1.fffae39f37486p-20, 0x1.c7477c58a5958p-9},  // 32
 };
 
-// asin(i/64 + h) for |h| <= 1/128, i = 0..32: a0 + a1 h + ... + a8 h^8 with a0 and a1 in two parts
-// (hi, lo), by interval: 33 entries of 88 bytes. Largest error relative to asin: 2^-66.8.
+// asin at i/64 + h for |h| <= 1/128, i = 0..32: a0 + a1 h + ... + a8 h^8 with a0 and a1 in two
+// parts (hi, lo), by interval: 33 entries of 88 bytes. Largest error relative to the function: 2^-66.8.
 const double kAsinIntervals[33][11] = {
     {0.0, 0.0, 0x1p+0, -0x1.f1d1cce960ca1p-69, 0.0, 0x1.5555555555594p-3, 0.0, 0x1.333333297a16ep-4, 0.0, 0x1.6dbea2aba4eefp-5, 0.0},  // 0
     {0x1.0002aabdde94cp-6, 0x1.130ab89363366p-62, 0x1.0008006005004p+0, 0x1.80eb5e0139873p-54, 0x1.001801e023029p-7, 0x1.55b561d69c24bp-3, 0x1.80640f5184c3cp-8, 0x1.34237070880eep-4, 0x1.40a3a03865b15p-8, 0x1.6ff08c40e09d0p-5, 0x1.14c1b55983f3cp-8},  // 1
@@ -477,6 +477,29 @@ const double kAsinIntervals[33][11] = {
     {0x1.f3958aecddef4p-2, -0x1.fc137ebb85517p-58, 0x1.21cfe78a9e62ap+0, 0x1.af89ee85ea31ap-55, 0x1.5c35b665d4687p-2, 0x1.c8cda13211583p-2, 0x1.ebc9642da4285p-2, 0x1.52886be7a4331p-1, 0x1.d9225b97f9ba3p-1, 0x1.6092218a145bfp+0, 0x1.0d92a1732b47dp+1},  // 30
     {0x1.02e46075785a1p-1, 0x1.d1c90954a1c71p-56, 0x1.249e3af272a2fp+0, -0x1.b6cde3161711fp-56, 0x1.725e9b73b49e3p-2, 0x1.e944a5ba64b0dp-2, 0x1.122c37169fd43p-1, 0x1.82bf36bc8f8e5p-1, 0x1.171733dd16112p+0, 0x1.ac16b43c177dfp+0, 0x1.515d2d40706b7p+1},  // 31
     {0x1.0c152382d7366p-1, -0x1.ee6918b609a89p-55, 0x1.279a74590331cp+0, 0x1.280de34bd66b8p-54, 0x1.8a2345cc04426p-2, 0x1.06c22e8804238p-1, 0x1.328d364959fc9p-1, 0x1.bbc51a3789a02p-1, 0x1.4ae18f1b87c64p+0, 0x1.0577382430cdbp+1, 0x1.a91c2c40aea4bp+1},  // 32
+};
+
+// g(t) = acos(1 - t)/sqrt(2t), analytic within 2 of 0, for t = 1 - |x| in [0, 1/2]:
+// g at i/32 + h for |h| <= 1/64, i = 0..16: a0 + a1 h + ... + a7 h^7 with a0 and a1 in two
+// parts (hi, lo), by interval: 17 entries of 80 bytes. Largest error relative to the function: 2^-66.3.
+const double kAcosFactorIntervals[17][10] = {
+    {0x1p+0, -0x1.85ac90af664b6p-78, 0x1.5555555555555p-4, 0x1.58604a24565bbp-58, 0x1.3333333333323p-6, 0x1.6db6db6dbed4cp-8, 0x1.f1c71c527d10dp-10, 0x1.6e8bc43a68aefp-11, 0x1.1c3b22552b684p-12, 0x1.d59e6d13a6551p-14},  // 0
+    {0x1.00abe0c129e1ep+0, 0x1.7cddb915edd27p-57, 0x1.5a3385d5c7ba5p-4, -0x1.eb851c8169ddcp-58, 0x1.3bf51056f666bp-6, 0x1.7dba76b193d9dp-8, 0x1.07be4afb41117p-9, 0x1.8a69fcace42d8p-11, 0x1.36b49f9c40624p-12, 0x1.fbe9725df58b7p-14},  // 1
+    {0x1.015a397cf0f1cp+0, -0x1.eec130acd0ca7p-55, 0x1.5f3581be7b08bp-4, -0x1.5e4ee4aacdf54p-58, 0x1.4519ddf1ae56cp-6, 0x1.8eb4b6eeb1793p-8, 0x1.17bc8538a7014p-9, 0x1.a8e39b4426491p-11, 0x1.5400675342edbp-12, 0x1.1a503cc221215p-13},  // 2
+    {0x1.020b1c7df0575p+0, -0x1.dd58c0e3d7481p-55, 0x1.645ce0ab901bap-4, 0x1.a9e12415760b3p-58, 0x1.4ea79c34fc7e8p-6, 0x1.a0b8ac091da74p-8, 0x1.28f9bab33d089p-9, 0x1.ca4306c2e372cp-11, 0x1.7498cff446f57p-12, 0x1.3a5f1716cb24ap-13},  // 3
+    {0x1.02be9ce0b87cdp+0, 0x1.e5c6f4374b6b0p-56, 0x1.69ab5325bc359p-4, -0x1.9367cebb58490p-58, 0x1.58a4c3097aaffp-6, 0x1.b3db36068ded0p-8, 0x1.3b94820c2a48fp-9, 0x1.eedc82155596cp-11, 0x1.98ed095e0d5e2p-12, 0x1.5eaf678f06655p-13},  // 4
+    {0x1.0374cea0c0c9fp+0, -0x1.917ebded5c764p-54, 0x1.6f22a497b2ec0p-4, -0x1.17d935275a59fp-58, 0x1.63184d8a79e0bp-6, 0x1.c83339cba4d00p-8, 0x1.4faef3246616bp-9, 0x1.0b87c05f6eba9p-10, 0x1.c17d17ecf88d4p-12, 0x1.87e78081ac83dp-13},  // 5
+    {0x1.042dc6a65ffbfp+0, -0x1.c7f068fdc0dc0p-55, 0x1.74c4bd7412f9dp-4, 0x1.433b059a988bfp-59, 0x1.6e09c6d2b731ep-6, 0x1.ddd9dcdae54d8p-8, 0x1.656f1f5459c91p-9, 0x1.21a42e2d67b54p-10, 0x1.eedcb8cc7e714p-12, 0x1.b6ca881abe221p-13},  // 6
+    {0x1.04e99ad5e4bcdp+0, -0x1.e97e041368974p-54, 0x1.7a93a5917200bp-4, 0x1.94c39c9281c6ep-58, 0x1.7981584731c74p-6, 0x1.f4eac92767241p-8, 0x1.7cff9c2ab7115p-9, 0x1.3a012afd6d107p-10, 0x1.10db6a9a4524fp-11, 0x1.ec3e15aa9ecfbp-13},  // 7
+    {0x1.05a8621feb16bp+0, -0x1.e5c38d007c417p-56, 0x1.809186c2e57ddp-4, -0x1.4455c043921e1p-61, 0x1.8587d99442e48p-6, 0x1.06c23d1e75d14p-7, 0x1.969023f0afd72p-9, 0x1.54e4f915d1080p-10, 0x1.2d68d1a8228f1p-11, 0x1.14a883705be29p-12},  // 8
+    {0x1.066a34930ec8dp+0, -0x1.4813f208fd7e9p-54, 0x1.86c0afb447a74p-4, -0x1.eb5adcc70d467p-58, 0x1.9226e29948e2ep-6, 0x1.13e44a9be2a36p-7, 0x1.b2564fd50d9d9p-9, 0x1.729fe0cefe125p-10, 0x1.4d89cd6e29741p-11, 0x1.37a1ebec132d6p-12},  // 9
+    {0x1.072f2b6f1e601p+0, -0x1.2dd1110dcd6b9p-54, 0x1.8d2397127aebap-4, 0x1.e9b23568fb1a1p-58, 0x1.9f68df88da5c4p-6, 0x1.21ee26a590279p-7, 0x1.d08e7066c6b48p-9, 0x1.938dd6373cfa1p-10, 0x1.71c4b662a0792p-11, 0x1.5fc96e5303190p-12},  // 10
+    {0x1.07f76139f761dp+0, 0x1.fa0a13a127650p-54, 0x1.93bcdf091cca5p-4, 0x1.844cd224c33e2p-58, 0x1.ad59278edc4f1p-6, 0x1.30f46b730f9edp-7, 0x1.f17c89fb4fbc9p-9, 0x1.b8186d7cf6c7ap-10, 0x1.9ab69c6003586p-11, 0x1.8e016a4d18199p-12},  // 11
+    {0x1.08c2f1d638e4cp+0, 0x1.b45f6f9b4002dp-56, 0x1.9a8f592078624p-4, -0x1.ebc089040cc13p-58, 0x1.bc04165b57b91p-6, 0x1.410df5f58465fp-7, 0x1.0ab6bde4058f5p-8, 0x1.e0b92eafbc0b3p-10, 0x1.c917a55b22251p-11, 0x1.c35838352e21ep-12},  // 12
+    {0x1.0991fa9bffbf4p+0, -0x1.ca960ae7beabdp-58, 0x1.a19e0a8823b7fp-4, 0x1.08825996054a8p-61, 0x1.cb772900f9d27p-6, 0x1.525431f1ac4d9p-7, 0x1.1e5c2cf3705eap-8, 0x1.06fe2ea5b214ep-9, 0x1.fdc05e7097fe9p-11, 0x1.0088e3ddf0c94p-11},  // 13
+    {0x1.0a649a73e61f2p+0, 0x1.7498c33243520p-55, 0x1.a8ec30dc93890p-4, -0x1.93657da2d93cfp-60, 0x1.dbc11ea950752p-6, 0x1.64e371d661653p-7, 0x1.33e002230eebap-8, 0x1.2042267335353p-9, 0x1.1cd81cf4abbd4p-10, 0x1.2459cc2314683p-11},  // 14
+    {0x1.0b3af1f4880bbp+0, 0x1.f42402c1cb64dp-56, 0x1.b07d4778263adp-4, 0x1.d29cdb595270ep-58, 0x1.ecf21db7be24ep-6, 0x1.78db546625b82p-7, 0x1.4b7a835d1deafp-8, 0x1.3c86b147bac6dp-9, 0x1.3f0ac248218d1p-10, 0x1.4e09d70f04a3bp-11},  // 15
+    {0x1.0c152382d7366p+0, -0x1.ee7638b1354d1p-54, 0x1.b8550d62bfb6dp-4, -0x1.d42313a90fdb6p-58, 0x1.ff1bde0fa3e47p-6, 0x1.8e5f3ab69fb26p-7, 0x1.656be8955cc87p-8, 0x1.5c39752394b11p-9, 0x1.662b9889fa53fp-10, 0x1.7eb5ac254045bp-11},  // 16
 };
 
 // lgamma(1 + t) = -gamma t + sum (-1)^k zeta(k)/k t^k and lgamma(2 + t) = (1 - gamma) t +

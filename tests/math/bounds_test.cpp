@@ -88,11 +88,15 @@ Sample atan_sample(Args a) {
 }
 
 template <typename Ops>
-Sample asin_sample(Args a) {
-  double ax = std::fabs(a.first);
-  Dd s = ax <= 0.5 ? Dd{ax, 0} : sqrt_parts<Ops>(0.5 * (1 - ax));
-  Dd g = asin_half<Ops>(s.hi, s.lo);
+Sample asin_sample(Args a) {  // asin(|x|) for |x| <= 1/2
+  Dd g = asin_half<Ops>(std::fabs(a.first), 0);
   return {g.hi, g.lo, std::fabs(g.hi) * kAsinSumError, 0};
+}
+
+template <typename Ops>
+Sample acos_sample(Args a) {  // acos(|x|) for |x| in (1/2, 1)
+  Dd g = acos_upper<Ops>(std::fabs(a.first));
+  return {g.hi, g.lo, std::fabs(g.hi) * kAcosUpperError, 0};
 }
 
 template <typename Ops, FastValue (*fast)(double)>
@@ -141,6 +145,7 @@ BN_BOTH_FORMS(pow, pow_sample<Ops>)
 BN_BOTH_FORMS(sin, trig_sample<Ops, 0>)
 BN_BOTH_FORMS(atan, atan_sample<Ops>)
 BN_BOTH_FORMS(asin, asin_sample<Ops>)
+BN_BOTH_FORMS(acos, acos_sample<Ops>)
 BN_BOTH_FORMS(tan, tan_sample<Ops>)
 BN_BOTH_FORMS(atan2, atan2_sample<Ops>)
 BN_BOTH_FORMS(sinh, value_sample<Ops, sinh_fast<Ops>>)
@@ -271,23 +276,23 @@ const Bound kBounds[] = {
          default: return one(random_sign(r, r.between(0, 32) / 32.0 + linear(r, -1.0 / 64, 1.0 / 64)));
        }
      }},
-    {"asin", asin_plain, asin_fma,
-     [](mpfr_ptr out, double x, double) {  // asin(|x|), or asin(sqrt((1 - |x|)/2)) above 1/2
-       Exact v(400);
-       mpfr_set_d(v.get(), std::fabs(x), MPFR_RNDN);
-       if (std::fabs(x) > 0.5) {
-         mpfr_ui_sub(v.get(), 1, v.get(), MPFR_RNDN);
-         mpfr_div_2ui(v.get(), v.get(), 1, MPFR_RNDN);
-         mpfr_sqrt(v.get(), v.get(), MPFR_RNDN);
-       }
-       mpfr_asin(out, v.get(), MPFR_RNDN);
-     },
+    {"asin", asin_plain, asin_fma, absolute(mpfr_asin),
      [](Rng& r) {
        switch (r.between(0, 2)) {
-         case 0: return one(linear(r, -1, 1));
-         case 1: return one(random_sign(r, 1 - bits_between(r, 0x1p-53, 0.5)));
+         case 0: return one(linear(r, -0.5, 0.5));
+         case 1: return one(random_sign(r, bits_between(r, 0x1p-26, 0.5)));
          default: return one(random_sign(r, r.between(0, 32) / 64.0 + linear(r, -1.0 / 128, 1.0 / 128)));
        }
+     }},
+    {"acos", acos_plain, acos_fma, absolute(mpfr_acos),
+     [](Rng& r) {
+       double x;
+       switch (r.between(0, 2)) {
+         case 0: x = linear(r, 0.5, 1); break;
+         case 1: x = 1 - bits_between(r, 0x1p-53, 0.5); break;
+         default: x = 1 - (r.between(0, 16) / 32.0 + linear(r, -1.0 / 64, 1.0 / 64)); break;
+       }
+       return one(random_sign(r, x > 0.5 && x < 1 ? x : 0.75));
      }},
 };
 
