@@ -2,7 +2,8 @@
 //
 // Inputs: the BMP and TGA photos of the shared corpora as they are, and larger pictures built
 // here from them (the photo tiled 3 x 3, then written as 24- and 32-bit BMP and as raw and
-// run-length TGA of 24 and 32 bits). Each decoder decodes each file repeatedly; the best time
+// run-length TGA of 24 and 32 bits), and the 16 Mpx photo of bench/run's pictures
+// (photo-base-rgba.png) written as raw TGA of 24 and 32 bits. Each decoder decodes each file repeatedly; the best time
 // counts. Both must produce the same RGBA pixels.
 #include <malloc.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_pictures.h"
 #include "codec/image.h"
 #include "host/sim_host.h"
 #include "tests/support/test_support.h"
@@ -227,6 +229,16 @@ int main(int argc, char** argv) {
     run_case(base + " tga32 raw", write_tga(big, 32, false));
     run_case(base + " tga24 rle", write_tga(big, 24, true));
     run_case(base + " tga32 rle", write_tga(big, 32, true));
+  }
+  {
+    const auto bytes = bntest::read_file(bnbench::pictures_dir() + "/photo-base-rgba.png");
+    Picture p;
+    if (bytes && ours(*bytes, p)) {
+      run_case("photo 16 Mpx tga24 raw", write_tga(p, 24, false));
+      run_case("photo 16 Mpx tga32 raw", write_tga(p, 32, false));
+    } else {
+      std::printf("(photo-base-rgba.png not in %s; run bench/run)\n", bnbench::pictures_dir().c_str());
+    }
   }
   return 0;
 }

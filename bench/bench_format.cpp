@@ -1,10 +1,13 @@
 // ns per call of the library's formatted output and strtod against glibc's, side by side, on
 // the calls Lua makes most: "%.14g" (tostring of a float), "%.17g", "%d", and strtod of what
 // they print. Values: ordinary doubles (sums, ratios and measurements of a few digits, over
-// 1e-3..1e6), and, to show the cost of range, doubles uniform over all bit patterns.
+// 1e-3..1e6), and, to show the cost of range, doubles uniform over all bit patterns. Then the
+// texts strtod works hardest on: the exact decimal value of the midpoint between two ordinary
+// doubles (every digit needed to see the tie), and long digit strings (100 and 800 digits).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -113,6 +116,33 @@ int main() {
       report(name.c_str(), kN, [&] { for (const std::string& t : texts) dsink = dsink + bn_strtod(t.c_str(), nullptr); },
              [&] { for (const std::string& t : texts) dsink = dsink + std::strtod(t.c_str(), nullptr); });
     }
+  }
+  // Exact midpoints: (d + next) / 2 is exact in a long double, and its %Le with enough digits
+  // is the exact value, trailing zeros cut.
+  std::vector<std::string> halfway, long100, long800;
+  std::mt19937_64 rng(9);
+  for (double x : ordinary) {
+    long double mid = (static_cast<long double>(std::fabs(x)) + std::nextafter(std::fabs(x), INFINITY)) / 2;
+    char text[1200];
+    std::snprintf(text, sizeof text, "%.1100Le", mid);
+    std::string s = text;
+    size_t e = s.find('e');
+    std::string mant = s.substr(0, e);
+    while (mant.back() == '0') mant.pop_back();
+    halfway.push_back(mant + s.substr(e));
+    std::string d100 = "0.", d800 = "";
+    for (int i = 0; i < 100; i++) d100 += static_cast<char>('0' + rng() % 10);
+    for (int i = 0; i < 800; i++) d800 += static_cast<char>('0' + rng() % 10);
+    long100.push_back(d100 + "e" + std::to_string(static_cast<int>(rng() % 40) - 20));
+    long800.push_back(d800 + "e-" + std::to_string(700 + rng() % 200));
+  }
+  const std::pair<const char*, const std::vector<std::string>*> hard[] = {
+      {"strtod exact halfway", &halfway}, {"strtod 100 digits", &long100}, {"strtod 800 digits", &long800}};
+  for (const auto& h : hard) {
+    const std::vector<std::string>& texts = *h.second;
+    volatile double dsink = 0;
+    report(h.first, kN, [&] { for (const std::string& t : texts) dsink = dsink + bn_strtod(t.c_str(), nullptr); },
+           [&] { for (const std::string& t : texts) dsink = dsink + std::strtod(t.c_str(), nullptr); });
   }
   return 0;
 }

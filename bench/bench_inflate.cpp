@@ -1,13 +1,16 @@
 // Inflate throughput (MB/s of output) of the Inflater (and, when bench/run built one, of another
-// revision's), zlib and libdeflate, side by side in one process: the IDAT streams of the photos
-// and of the large and flat pictures, and a few MiB of text and binary data at zlib levels 1, 6
-// and 9 and in stored blocks (level 0). Best of interleaved rounds, thread CPU time; the ratios
-// are this library's speed over the peer's, with the lowest of each class of stream at the end.
+// revision's), zlib and libdeflate, side by side in one process: the IDAT streams of PngSuite
+// (small streams made by many tools: group "corpus"), of the photos ("photos") and of the large
+// and flat pictures ("large"), and a few MiB of text and binary data at zlib levels 1, 6 and 9
+// and in stored blocks (level 0; group "raw"). Best of interleaved rounds, thread CPU time; the
+// ratios are this library's speed over the peer's, with the geometric mean and the lowest of
+// each group at the end.
 // The last column takes each side's Adler-32 of the stream's output (timed on its own) out of
 // this library's and libdeflate's times: the decoders without their checksums.
 //
 // Arguments: only the streams whose names contain one of them.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -37,7 +40,7 @@ using bnbench::Bytes;
 
 struct Sample {
   std::string name;
-  std::string kind;  // png, text, binary, stored
+  std::string kind;  // corpus, photos, large, raw
   Bytes z;
   size_t out_size;
 };
@@ -59,10 +62,10 @@ Bytes compress(const Bytes& d, int level) {
 }
 #endif
 
-void add_png(std::vector<Sample>& samples, const std::string& name, const Bytes& file) {
+void add_png(std::vector<Sample>& samples, const std::string& kind, const std::string& name, const Bytes& file) {
   Bytes z = bnbench::idat_stream(file);
   bn::vector<uint8_t> out;
-  if (bn::png::Inflater::inflate_bytes(z.data(), z.size(), out)) samples.push_back({name, "png", z, out.size()});
+  if (bn::png::Inflater::inflate_bytes(z.data(), z.size(), out)) samples.push_back({name, kind, z, out.size()});
 }
 
 }  // namespace
@@ -71,8 +74,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> only(argv + 1, argv + argc);
   bnhost::SimHost::instance().install();
   std::vector<Sample> samples;
-  for (const bnbench::Picture& p : bnbench::photo_pictures()) add_png(samples, p.name, p.file);
-  for (const bnbench::Picture& p : bnbench::made_pictures()) add_png(samples, p.name, p.file);
+  if (const auto corpora = bntest::corpora_dir()) {
+    // The valid files (x*: corrupt on purpose).
+    for (const std::string& path : bntest::list_files(*corpora + "/pngsuite", ".png")) {
+      const std::string name = path.substr(path.find_last_of('/') + 1);
+      if (name[0] == 'x') continue;
+      if (auto bytes = bntest::read_file(path)) add_png(samples, "corpus", name, *bytes);
+    }
+  }
+  for (const bnbench::Picture& p : bnbench::photo_pictures()) add_png(samples, "photos", p.name, p.file);
+  for (const bnbench::Picture& p : bnbench::made_pictures()) add_png(samples, "large", p.name, p.file);
 #ifdef BN_HAVE_ZLIB
   {
     // Text: the C headers; binary: a shared library.
@@ -94,8 +105,8 @@ int main(int argc, char** argv) {
     Bytes bin = read_prefix("/usr/lib/x86_64-linux-gnu/libstdc++.so.6", 4u << 20);
     for (int level : {0, 1, 6, 9}) {
       const std::string l = level == 0 ? "stored" : "l" + std::to_string(level);
-      if (!text.empty()) samples.push_back({"text-" + l, level == 0 ? "stored" : "text", compress(text, level), text.size()});
-      if (!bin.empty()) samples.push_back({"binary-" + l, level == 0 ? "stored" : "binary", compress(bin, level), bin.size()});
+      if (!text.empty()) samples.push_back({"text-" + l, "raw", compress(text, level), text.size()});
+      if (!bin.empty()) samples.push_back({"binary-" + l, "raw", compress(bin, level), bin.size()});
     }
   }
 #else
@@ -115,8 +126,9 @@ int main(int argc, char** argv) {
   std::printf(" %8s", "-Adler32");
 #endif
   std::printf("\n");
-  // Lowest ratio to each peer by class of stream.
-  std::map<std::string, std::vector<double>> lowest;
+  // Lowest ratio to each peer by group, and the sum of the logarithms for the geometric mean.
+  std::map<std::string, std::vector<double>> lowest, log_sum;
+  std::map<std::string, int> streams;
 #ifdef BN_HAVE_LIBDEFLATE
   libdeflate_decompressor* dec = libdeflate_alloc_decompressor();
 #endif
@@ -152,11 +164,15 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10zu", s.name.c_str(), s.out_size);
     for (double r : mbs) std::printf(" %10.1f", r);
     std::vector<double>& low = lowest[s.kind];
+    std::vector<double>& logs = log_sum[s.kind];
     low.resize(names.size() + 1, 1e9);  // the last: to libdeflate without the checksums
+    logs.resize(names.size(), 0);
+    streams[s.kind]++;
     for (size_t k = 1; k < mbs.size(); k++) {
       const double ratio = mbs[k] > 0 ? mbs[0] / mbs[k] : 0;
       std::printf(" %8.2f", ratio);
       if (ratio > 0) low[k] = std::min(low[k], ratio);
+      if (ratio > 0) logs[k] += std::log(ratio);
     }
 #ifdef BN_HAVE_LIBDEFLATE
     // Both checksums over the output, then each decoder's time without its own.
@@ -177,6 +193,11 @@ int main(int argc, char** argv) {
 #ifdef BN_HAVE_LIBDEFLATE
   libdeflate_free_decompressor(dec);
 #endif
+  for (const auto& [kind, logs] : log_sum) {
+    std::printf("geometric mean, %-6s (%3d streams)", kind.c_str(), streams[kind]);
+    for (size_t k = 1; k < names.size(); k++) std::printf("  to %s %.2f", names[k].c_str(), std::exp(logs[k] / streams[kind]));
+    std::printf("\n");
+  }
   for (const auto& [kind, low] : lowest) {
     std::printf("lowest ratio, %-8s", kind.c_str());
     for (size_t k = 1; k < names.size(); k++) std::printf("  to %s %.2f", names[k].c_str(), low[k] < 1e9 ? low[k] : 0.0);

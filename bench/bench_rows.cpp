@@ -1,7 +1,9 @@
 // The row paths behind PNG decoding, each form this processor runs side by side: Paeth on 3- and
-// 4-byte pixels (and on 1-byte pixels against the plain form), Up, and RGB (and BGR) to RGBA8, on rows of a 2560-pixel-wide picture, 64 rows
-// at a time (in cache, as the decoder meets them). Rounds are interleaved and the best of each
-// kept. Prints MB/s of output and the ratio to the baseline (SSE2) form.
+// 4-byte pixels (and on 1-byte pixels against the plain form), Up, and RGB (and BGR) to RGBA8,
+// on rows of a 2560-pixel-wide picture, 64 rows at a time (in cache, as the decoder meets them);
+// then every filter at every pixel size through unfilter_row_to, against the plain form and the
+// other revision (when bench/run built one). Rounds are interleaved and the best of each kept.
+// Prints MB/s of output and the ratio to the last form listed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/baseline.h"
 #include "codec/cpu/cpu.h"
 #include "codec/pixel_rows.h"
 #include "codec/png/unfilter.h"
@@ -37,8 +40,8 @@ void bench(const char* title, std::vector<Form>& forms, size_t out_bytes) {
   std::printf("%s\n", title);
   const double base = forms.back().best;
   for (const Form& f : forms) {
-    std::printf("  %-10s %8.0f MB/s  %.2fx the baseline form\n", f.name.c_str(), out_bytes / f.best / 1e6,
-                base / f.best);
+    std::printf("  %-10s %8.0f MB/s  %.2fx the %s form\n", f.name.c_str(), out_bytes / f.best / 1e6, base / f.best,
+                forms.back().name.c_str());
   }
 }
 
@@ -58,7 +61,7 @@ std::vector<Form> forms_of(const bn::png::Variant<Fn> (&table)[N], Call call) {
 int main() {
   std::mt19937 rng(3);
   // Filtered bytes that keep the reconstructed rows varied (small differences, as in a photo).
-  std::vector<uint8_t> src(kWidth * 4 * kRows), dst(kWidth * 4 * (kRows + 1), 0);
+  std::vector<uint8_t> src(kWidth * 8 * kRows), dst(kWidth * 8 * (kRows + 1), 0);
   for (auto& b : src) b = static_cast<uint8_t>(rng() % 7 - 3);
   std::vector<uint8_t> rgba(kWidth * 4 * kRows);
 
@@ -91,6 +94,26 @@ int main() {
     };
     std::vector<Form> forms = forms_of(bn::png::kUpRowVariants, call);
     bench("Up, 4-byte pixels", forms, row * kRows);
+  }
+  // Every filter at every pixel size, on rows of 2560 pixels: this revision's unfilter_row_to,
+  // the other revision's, and the plain form.
+  for (uint32_t type : {1u, 2u, 3u, 4u}) {
+    static const char* const kNames[] = {"None", "Sub", "Up", "Average", "Paeth"};
+    for (size_t bpp : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(6), size_t(8)}) {
+      const size_t row = kWidth * bpp;
+      using Unfilter = bool (*)(uint32_t, uint8_t*, const uint8_t*, const uint8_t*, size_t, size_t);
+      auto rows = [&, row, bpp, type](Unfilter fn) {
+        for (size_t r = 0; r < kRows; r++)
+          fn(type, dst.data() + (r + 1) * row, src.data() + r * row, dst.data() + r * row, row, bpp);
+      };
+      std::vector<Form> forms = {{"bnimage", [&] { rows(bn::png::unfilter_row_to); }}};
+#ifdef BN_HAVE_BASELINE
+      forms.push_back({BN_BASELINE_NAME, [&] { rows(baseline_unfilter_row_to); }});
+#endif
+      forms.push_back({"plain", [&] { rows(bn::png::unfilter_row_plain); }});
+      const std::string title = std::string(kNames[type]) + ", " + std::to_string(bpp) + "-byte pixels";
+      bench(title.c_str(), forms, row * kRows);
+    }
   }
   for (int order = 0; order < 2; order++) {
     auto call = [&](bn::png::Rgb24RowFn fn) {

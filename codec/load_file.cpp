@@ -10,9 +10,7 @@ namespace png {
 // pixels are decoded.
 bool load_file(const char* path, Image& image) {
   clear_image(image);
-#if !BN_FREESTANDING
-  clear_refusal();
-#endif
+  BN_CLEAR_REFUSAL();
   if (path == nullptr) return false;
   BNFSFile* file = bnfs_fopen(path, "rb");
   if (file == nullptr) return false;

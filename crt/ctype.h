@@ -8,6 +8,8 @@ extern "C" {
 
 int bn_isalnum(int c);
 int bn_isalpha(int c);
+// The space and the horizontal tab: the characters that separate words on a line.
+int bn_isblank(int c);
 int bn_iscntrl(int c);
 int bn_isdigit(int c);
 int bn_isgraph(int c);

@@ -2,8 +2,9 @@
 // field width and precision (digits or '*'), the conversions d i u o x X c s p % e E f F g G a A
 // with the length modifiers hh h l ll j z t L, and %lc/%ls for characters the C locale has
 // (0..127; any other makes the call fail). Floating conversions are exact: the digits are those
-// of the binary value, rounded half to even. %n is never honoured; it and every unknown
-// conversion are copied as they stand and consume no argument.
+// of the binary value, rounded half to even. %n (with any length modifier) stores the count of
+// bytes so far and prints nothing; every unknown conversion is copied as it stands and consumes
+// no argument.
 // Every function returns the number of bytes the whole result has, or a negative number when a
 // wide character cannot be written, a file write fails, or the result would exceed INT_MAX.
 #pragma once

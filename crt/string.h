@@ -8,8 +8,12 @@
 extern "C" {
 #endif
 
+// Vectors a step, with the forms of crt/string/forms.h (SSE2, AVX2 where the processor has it);
+// the string functions never read across a page boundary that their bytes do not reach.
 void* bn_memcpy(void* dst, const void* src, size_t n);
-// The boot host's copy and fill (string instructions), behind bn_memcpy and bn_memset there.
+// The library's own copy and fill (vector moves, `rep movsb` and `rep stosb` for large sizes),
+// behind bn_memcpy, bn_memmove and bn_memset on the boot host; the hosted build gives those to
+// the C library. bn_copy_forward copies between overlapping buffers correctly too.
 void* bn_copy_forward(void* dst, const void* src, size_t n);
 void* bn_fill_bytes(void* dst, int value, size_t n);
 void* bn_move_bytes(void* dst, const void* src, size_t n);
@@ -26,6 +30,8 @@ int bn_strncmp(const char* a, const char* b, size_t n);
 char* bn_strchr(const char* s, int c);
 char* bn_strrchr(const char* s, int c);
 char* bn_strcpy(char* dst, const char* src);
+// Answers the end of the copy (its terminator) instead of dst.
+char* bn_stpcpy(char* dst, const char* src);
 char* bn_strncpy(char* dst, const char* src, size_t n);
 char* bn_strcat(char* dst, const char* src);
 // Appends at most n bytes of src and a terminator.

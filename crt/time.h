@@ -11,6 +11,13 @@ extern "C" {
 typedef int64_t bn_time_t;
 typedef long bn_clock_t;
 
+// The one time base of bn_timespec_get: UTC, from the fixed clock.
+#define BN_TIME_UTC 1
+struct bn_timespec {
+  bn_time_t tv_sec;
+  long tv_nsec;
+};
+
 // As the C library on Linux, so a program's arithmetic on clock values reads the same.
 #define BN_CLOCKS_PER_SEC 1000000L
 
@@ -24,6 +31,9 @@ bn_clock_t bn_clock(void);
 // 2024-01-01 00:00:00 UTC, stored into *t when t is not null.
 bn_time_t bn_time(bn_time_t* t);
 double bn_difftime(bn_time_t end, bn_time_t start);
+// bn_time's moment and 0 nanoseconds for BN_TIME_UTC, answering it; 0 (nothing stored) for any
+// other base.
+int bn_timespec_get(struct bn_timespec* ts, int base);
 
 // Null (bn_errno = BN_EOVERFLOW) when the year does not fit tm_year. The forms without _r
 // share one static record.

@@ -2,9 +2,10 @@
 // against a plain model of streams, the file store and the console; any difference in a
 // result, a flag, bn_errno, the stored files or the console lines stops the run.
 //
-// The host contract says a file's bytes stay valid while a read-only stream reads them in
-// place; the simulated host frees them when the file is replaced or removed, so the driver
-// closes such streams before any call that may replace or remove their file.
+// A read-only stream reads its file's bytes in place; the simulated host frees them as soon as
+// the layer replaces or removes the file, so the layer must give such a stream a copy of its
+// own first. The model follows that: a stream reading in place always reads its name's stored
+// content, and takes a private copy (or fails the change, without memory) when it changes.
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -93,6 +94,7 @@ struct ModelStream {
   int pushback = -1;
   bool readable = false, writable = false, append = false, dirty = false, eof = false, error = false;
   bool in_place = false;
+  bool private_copy = false;  // read-only, with a buffer of its own since its file changed
   std::string line;
   size_t line_position = 0;
 };
@@ -143,6 +145,10 @@ class Driver {
 
   bool write_back(ModelStream& s) {
     if (s.kind != FileKind::Regular || !s.dirty) return true;
+    if (!keep_readers(s.name)) {
+      s.error = true;
+      return false;
+    }
     if (!store_file(s.name, s.content)) {
       m_.error_code = 5;
       s.error = true;
@@ -152,15 +158,24 @@ class Driver {
     return true;
   }
 
-  // Closes the read-only streams reading `name` in place, before the host may free its bytes.
-  void protect(const std::string& name) {
-    for (int i = 0; i < kStreams; i++) {
-      if (slots_[i].real != nullptr && slots_[i].model.in_place && slots_[i].model.name == name) close_slot(i);
+  // Before the layer replaces or removes `name`: the streams reading it in place take copies,
+  // each exactly its size; without memory the change fails with code 12.
+  bool keep_readers(const std::string& name) {
+    bool needed = false;
+    for (const Slot& slot : slots_) needed |= slot.real != nullptr && slot.model.in_place && slot.model.name == name;
+    if (!needed) return true;
+    if (!m_.memory) {
+      m_.error_code = 12;
+      return false;
     }
-  }
-
-  void protect_write_back(const ModelStream& s) {
-    if (s.kind == FileKind::Regular && s.dirty) protect(s.name);
+    for (Slot& slot : slots_) {
+      ModelStream& r = slot.model;
+      if (slot.real == nullptr || !r.in_place || r.name != name) continue;
+      r.in_place = false;
+      r.private_copy = true;
+      r.capacity = r.content.size();
+    }
+    return true;
   }
 
   bool model_open(const std::string& path, const std::string& mode, ModelStream* out) {
@@ -187,6 +202,7 @@ class Driver {
     s.append = has('a');
     auto it = m_.files.find(path);
     if (m_.lookup && it != m_.files.end()) {
+      s.dirty = has('w');  // emptied: stored empty at the first flush or close
       if (!has('w') && !it->second.empty()) {
         s.content = it->second;
         if (s.writable) {
@@ -279,7 +295,6 @@ class Driver {
   void close_slot(int i) {
     Slot& slot = slots_[i];
     if (slot.real == nullptr) return;
-    protect_write_back(slot.model);
     int expect = write_back(slot.model) ? 0 : -1;
     CHECK(bnfs_fclose(slot.real) == expect);
     slot.real = nullptr;
@@ -291,10 +306,7 @@ class Driver {
     BNFSFile* f;
     if (reopen) {
       BNFSFile* old = slot.real;
-      if (old != nullptr) {
-        protect_write_back(slot.model);
-        write_back(slot.model);
-      }
+      if (old != nullptr) write_back(slot.model);
       f = bnfs_freopen(path.c_str(), mode.c_str(), old);
     } else {
       close_slot(i);
@@ -414,10 +426,7 @@ class Driver {
         if (f != nullptr) CHECK(bnfs_ftell(f) == static_cast<long>(s.position));
         break;
       case 11:
-        if (f != nullptr) {
-          protect_write_back(s);
-          CHECK(bnfs_fflush(f) == (write_back(s) ? 0 : -1));
-        }
+        if (f != nullptr) CHECK(bnfs_fflush(f) == (write_back(s) ? 0 : -1));
         break;
       case 12:
         if (f != nullptr) {
@@ -427,9 +436,10 @@ class Driver {
         break;
       case 13: {
         std::string name = names_[in_.byte() % names_.size()];
-        protect(name);
         int expect = 0;
-        if (!m_.remove || m_.files.erase(name) == 0) {
+        if (!keep_readers(name)) {
+          expect = -1;
+        } else if (!m_.remove || m_.files.erase(name) == 0) {
           m_.error_code = 5;
           expect = -1;
         }
@@ -439,8 +449,6 @@ class Driver {
       case 14: {
         std::string from = names_[in_.byte() % names_.size()];
         std::string to = names_[in_.byte() % names_.size()];
-        protect(from);
-        protect(to);
         int expect = 0;
         auto it = m_.files.find(from);
         if (!m_.lookup || it == m_.files.end()) {
@@ -448,7 +456,9 @@ class Driver {
           expect = -1;
         } else if (from != to) {
           std::string content = it->second;
-          if (!store_file(to, content)) {
+          if (!keep_readers(from) || !keep_readers(to)) {
+            expect = -1;
+          } else if (!store_file(to, content)) {
             m_.error_code = 5;
             expect = -1;
           } else if (!m_.remove) {
@@ -478,8 +488,8 @@ class Driver {
       case 16: {
         std::string name = names_[in_.byte() % names_.size()];
         std::string bytes = take_bytes(in_.byte() % 64);
-        protect(name);
-        CHECK(bnfs_write_entire_file(name.c_str(), bytes.data(), bytes.size()) == store_file(name, bytes));
+        const bool expect = keep_readers(name) && store_file(name, bytes);
+        CHECK(bnfs_write_entire_file(name.c_str(), bytes.data(), bytes.size()) == expect);
         break;
       }
       case 17: {
@@ -536,7 +546,7 @@ class Driver {
       CHECK(f->capacity == s.capacity);
       CHECK(s.content.empty() || std::string(reinterpret_cast<const char*>(f->data), f->size) == s.content);
       CHECK(!f->writable || f->size == 0 || f->data == f->buffer);
-      CHECK(f->writable || f->buffer == nullptr);
+      CHECK(f->writable || (f->buffer != nullptr) == s.private_copy);
     }
   }
 

@@ -1,8 +1,10 @@
 // libFuzzer target: the Inflater's streaming form against its whole-buffer form (which
-// fuzz/inflate_fuzz.cpp holds to the plain reference decoder). The first four bytes choose the
-// window's piece (1 to 65536 bytes), the length of each read and where the stream is cut into
-// spans; the rest is the zlib stream. Both forms must give the same answer and, on success, the
-// same bytes, and every stream must give back all it took.
+// fuzz/inflate_fuzz.cpp holds to the plain reference decoder). The first five bytes choose the
+// window's piece (1 to 65536 bytes), the length of each read (1 byte up to the whole piece: a
+// read of more than the 32 KiB of history leaves more than a window's history unread at the
+// next fill, as PNG rows wider than 32 KiB do) and where the stream is cut into spans; the rest
+// is the zlib stream. Both forms must give the same answer and, on success, the same bytes, and
+// every stream must give back all it took.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -24,6 +26,10 @@ void fail(const char* what, size_t size) {
 
 // The output is limited to keep what a stream could expand to small.
 const uint64_t kLimit = 1u << 20;
+
+// Piece (2 bytes, big-endian, minus 1), read length (2 bytes, modulo the piece, minus 1), span
+// length / 3 (minus 1), then the stream.
+const size_t kChoiceBytes = 5;
 
 // Both forms on the stream z; false when both failed.
 bool compare(const uint8_t* z, size_t n, size_t piece, size_t step, size_t cut, size_t size, bn::vector<uint8_t>& whole) {
@@ -63,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)installed;
-  if (size < 4 || size > (64u << 10)) return 0;
-  const size_t piece = 1 + ((size_t(data[0]) << 8 | data[1]) % 65536);
-  const size_t step = 1 + data[2] % (piece < 600 ? piece : 600);
-  const size_t cut = 1 + data[3] * 3u;
-  std::vector<uint8_t> z(data + 4, data + size);
+  if (size < kChoiceBytes || size > (64u << 10)) return 0;
+  const size_t piece = 1 + (size_t(data[0]) << 8 | data[1]);
+  const size_t step = 1 + (size_t(data[2]) << 8 | data[3]) % piece;
+  const size_t cut = 1 + data[4] * 3u;
+  std::vector<uint8_t> z(data + kChoiceBytes, data + size);
   const uint64_t live = bnhost::SimHost::instance().stats().live_bytes;
   {
     bn::vector<uint8_t> whole;

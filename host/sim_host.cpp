@@ -228,19 +228,23 @@ void SimHost::window_free(uint32_t address, uint32_t size) {
 }
 
 void SimHost::put_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  remove_file(name);
   if (bytes.size() > 0xFFFFFFFFu) {
     std::fprintf(stderr, "simulated host: %s is too large for a 32-bit file size\n", name.c_str());
     std::abort();
   }
-  uint32_t size = static_cast<uint32_t>(bytes.size());
+  uint8_t* to = create_file(name, static_cast<uint32_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+}
+
+uint8_t* SimHost::create_file(const std::string& name, uint32_t size) {
+  remove_file(name);
   uint32_t address = window_alloc(size);
   if (address == 0) {
     std::fprintf(stderr, "simulated host: file store is full\n");
     std::abort();
   }
-  if (size > 0) std::memcpy(base_ + address, bytes.data(), size);
   files_[name] = StoredFile{address, size};
+  return base_ + address;
 }
 
 std::optional<std::vector<uint8_t>> SimHost::file(const std::string& name) const {
@@ -281,7 +285,7 @@ int SimHost::do_store(const char* name, const void* bytes, uint32_t count) {
   if (count > 0) std::memcpy(base_ + address, bytes, count);
   auto it = files_.find(name);
   if (it != files_.end()) {
-    retire(it->second.address, it->second.size);
+    window_free(it->second.address, it->second.size);
     files_.erase(it);
   }
   files_[name] = StoredFile{address, count};
@@ -290,8 +294,10 @@ int SimHost::do_store(const char* name, const void* bytes, uint32_t count) {
 
 int SimHost::do_remove(const char* name) {
   if (should_fail(Service::Remove) || name == nullptr) return 0;
-  if (!has_file(name)) return 0;
-  remove_file(name);
+  auto it = files_.find(name);
+  if (it == files_.end()) return 0;
+  window_free(it->second.address, it->second.size);
+  files_.erase(it);
   return 1;
 }
 

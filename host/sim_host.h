@@ -55,6 +55,10 @@ class SimHost {
 
   // Files.
   void put_file(const std::string& name, const std::vector<uint8_t>& bytes);
+  // A file of size bytes whose content the caller then writes at the pointer returned (a tool
+  // reading a real file straight into the store, without a copy of its own). The bytes are
+  // the file's at once; they stay valid until the file is replaced or removed.
+  uint8_t* create_file(const std::string& name, uint32_t size);
   std::optional<std::vector<uint8_t>> file(const std::string& name) const;
   bool has_file(const std::string& name) const;
   void remove_file(const std::string& name);
@@ -116,8 +120,11 @@ class SimHost {
   bool installed_ = false;
   std::map<std::string, StoredFile> files_;
   std::map<uint32_t, uint32_t> free_ranges_;  // file area: address -> length
-  // Bytes of replaced or removed files, kept readable for a while because a stream opened
-  // read-only on them may still be reading them in place (the host's promise).
+  // Bytes of files the host itself replaced or removed (put_file, remove_file), kept readable
+  // for a while because a stream opened read-only on them may still be reading them in place
+  // (the host's promise). Files the library replaces or removes through the services give
+  // their bytes back at once, to the next file stored, as a host short of room would: the file
+  // layer copies what its own open streams still read before it asks.
   std::deque<StoredFile> retired_;
   uint64_t retired_bytes_ = 0;
   std::vector<std::string> console_lines_;

@@ -17,9 +17,9 @@ bool has_char(const char* s, char c) { return bn_strchr(s, c) != nullptr; }
 
 // The console stream a reserved name opens (compared exactly), or Regular.
 FileKind kind_of_name(const char* path) {
-  if (bn_strcmp(path, "__bnfs_stdin") == 0) return FileKind::Stdin;
-  if (bn_strcmp(path, "__bnfs_stdout") == 0) return FileKind::Stdout;
-  if (bn_strcmp(path, "__bnfs_stderr") == 0) return FileKind::Stderr;
+  if (bn_strcmp(path, BNFS_STDIN_NAME) == 0) return FileKind::Stdin;
+  if (bn_strcmp(path, BNFS_STDOUT_NAME) == 0) return FileKind::Stdout;
+  if (bn_strcmp(path, BNFS_STDERR_NAME) == 0) return FileKind::Stderr;
   return FileKind::Regular;
 }
 
@@ -32,10 +32,12 @@ BNFSFile* new_stream(FileKind kind, const char* path) {
   size_t n = bn_strnlen(path, BNFS_NAME_MAX);
   bn_memcpy(f->name, path, n);
   f->name[n] = 0;
+  bnfs_link_stream(f);
   return f;
 }
 
 void release_stream(BNFSFile* f) {
+  bnfs_unlink_stream(f);
   bn_free(f->buffer);
   bn_free(f);
 }
@@ -59,15 +61,19 @@ bool grow(BNFSFile* f, uint64_t need) {
   return true;
 }
 
+bool write_back_failed(BNFSFile* f, int code) {
+  bn_errno = code;
+  f->error = 1;
+  return false;
+}
+
 // The host's byte count is 32 bits: a larger file fails whole instead of being stored cut.
+// Streams reading the stored file in place get their copies first; without them it stays.
 bool write_back(BNFSFile* f) {
   if (f->kind != FileKind::Regular || !f->dirty) return true;
-  if (f->size > BNFS_FILE_SIZE_MAX ||
-      bn_host_file_store(f->name, f->data, static_cast<uint32_t>(f->size)) == 0) {
-    bn_errno = BN_EIO;
-    f->error = 1;
-    return false;
-  }
+  if (f->size > BNFS_FILE_SIZE_MAX) return write_back_failed(f, BN_EIO);
+  if (!bnfs_keep_readers(f->name)) return write_back_failed(f, BN_ENOMEM);
+  if (bn_host_file_store(f->name, f->data, static_cast<uint32_t>(f->size)) == 0) return write_back_failed(f, BN_EIO);
   f->dirty = 0;
   return true;
 }
@@ -161,6 +167,10 @@ extern "C" BNFSFile* bnfs_fopen(const char* path, const char* mode) {
 
   HostFileInfo info = {};
   if (bn_host_file_lookup(path, &info) != 0) {
+    // "w" empties an existing file, as C's fopen truncates it: the empty content is stored at
+    // the first flush or close, written to or not. A missing file stays unknown to the host
+    // until something is written.
+    if (has_char(mode, 'w')) f->dirty = 1;
     if (!has_char(mode, 'w') && info.size != 0) {
       const uint8_t* bytes = static_cast<const uint8_t*>(bn_host_pointer(info.address));
       if (f->writable) {
@@ -192,10 +202,12 @@ extern "C" BNFSFile* bnfs_freopen(const char* path, const char* mode, BNFSFile* 
 extern "C" int bnfs_fclose(BNFSFile* stream) {
   if (stream == nullptr) return 0;
   if (stream->temporary) {
-    // Its content is not wanted after close: a copy an earlier flush stored goes too.
-    bn_host_file_remove(stream->name);
+    // Its content is not wanted after close: a copy an earlier flush stored goes too, unless
+    // a stream reading it cannot be given its own copy.
+    const bool kept = bnfs_keep_readers(stream->name);
+    if (kept) bn_host_file_remove(stream->name);
     release_stream(stream);
-    return 0;
+    return kept ? 0 : -1;
   }
   bool stored = write_back(stream);
   release_stream(stream);

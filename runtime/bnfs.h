@@ -13,6 +13,15 @@ extern "C" {
 
 typedef struct BNFSFile BNFSFile;
 
+// Longest name the layer takes: a stream stores its file under the name it keeps, so longer
+// names are refused at open (BN_EINVAL) rather than cut.
+#define BNFS_NAME_MAX 240
+
+// The reserved names that open the console streams instead of files (compared exactly).
+#define BNFS_STDIN_NAME "__bnfs_stdin"
+#define BNFS_STDOUT_NAME "__bnfs_stdout"
+#define BNFS_STDERR_NAME "__bnfs_stderr"
+
 // The largest file the host's store holds: its byte counts are 32-bit, so a file of 4 GiB or
 // more is refused whole (at the store, and by the writers before they open anything), never
 // stored cut.

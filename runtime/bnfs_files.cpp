@@ -6,6 +6,7 @@
 #include "crt/errno.h"
 #include "crt/string.h"
 #include "runtime/bnfs.h"
+#include "runtime/bnfs_file.h"
 #include "runtime/host.h"
 
 extern "C" {
@@ -28,6 +29,7 @@ extern "C" int bnfs_remove(const char* path) {
     bn_errno = BN_EINVAL;
     return -1;
   }
+  if (!bnfs_keep_readers(path)) return -1;
   if (bn_host_file_remove(path) == 0) {
     bn_errno = BN_EIO;
     return -1;
@@ -47,7 +49,9 @@ extern "C" int bnfs_rename(const char* from, const char* to) {
   }
   // Storing a file onto its own name and then removing that name would lose it.
   if (bn_strcmp(from, to) == 0) return 0;
-  if (bn_host_file_store(to, bn_host_pointer(info.address), info.size) == 0) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(bn_host_pointer(info.address));
+  if (!bnfs_keep_readers_of(bytes, info.size) || !bnfs_keep_readers(to)) return -1;
+  if (bn_host_file_store(to, bytes, info.size) == 0) {
     bn_errno = BN_EIO;
     return -1;
   }
@@ -75,6 +79,7 @@ extern "C" bool bnfs_write_entire_file(const char* path, const void* src, size_t
   if (path == nullptr || (src == nullptr && size != 0)) return false;
   // The host's byte count is 32 bits; a larger content is refused, never stored cut.
   if (size > BNFS_FILE_SIZE_MAX) return false;
+  if (!bnfs_keep_readers(path)) return false;
   return bn_host_file_store(path, src, static_cast<uint32_t>(size)) != 0;
 }
 

@@ -10,4 +10,7 @@
 size_t baseline_load_memory(const uint8_t* data, size_t size);
 // Inflater::inflate_bytes of the other revision with an output limit.
 bool baseline_inflate_bytes(const uint8_t* data, size_t size, uint64_t limit);
+// unfilter_row_to of the other revision.
+bool baseline_unfilter_row_to(uint32_t filter_type, uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t length,
+                              size_t bpp);
 #endif

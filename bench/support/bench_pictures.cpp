@@ -42,8 +42,9 @@ struct Encoding {
   bool interlace;
 };
 
-// libpng's full writer, so that the filters, the level and interlacing can be chosen.
-bool encode_with_libpng(const Bytes& pixels, uint32_t w, uint32_t h, bool alpha, const Encoding& how, Bytes& file) {
+// libpng's full writer, so that the filters, the level and interlacing can be chosen; channels
+// 1 (grey), 3 (RGB) or 4 (RGBA).
+bool encode_with_libpng(const Bytes& pixels, uint32_t w, uint32_t h, int channels, const Encoding& how, Bytes& file) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -52,13 +53,14 @@ bool encode_with_libpng(const Bytes& pixels, uint32_t w, uint32_t h, bool alpha,
   }
   file.clear();
   png_set_write_fn(png, &file, write_to_vector, nullptr);
-  png_set_IHDR(png, info, w, h, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+  const int type = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, w, h, 8, type,
                how.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, how.level);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, how.filters);
   png_write_info(png, info);
-  const size_t stride = size_t(w) * (alpha ? 4 : 3);
+  const size_t stride = size_t(w) * channels;
   std::vector<png_bytep> rows(h);
   for (uint32_t y = 0; y < h; y++) rows[y] = const_cast<png_bytep>(&pixels[y * stride]);
   png_write_image(png, rows.data());
@@ -121,27 +123,31 @@ std::vector<Picture> photo_pictures() {
 std::vector<Picture> made_pictures() {
   std::vector<Picture> out;
 #ifdef BN_HAVE_LIBPNG
-  // name, base picture, alpha, encoding
+  // name, channels (1 grey, 3 RGB, 4 RGBA: from the base picture without or with alpha), encoding
   struct Variant {
     const char* name;
-    bool alpha;
+    int channels;
     Encoding how;
   };
   const Variant variants[] = {
-      {"photo-rgb-l6.png", false, {6, PNG_ALL_FILTERS, false}},
-      {"photo-rgb-l9.png", false, {9, PNG_ALL_FILTERS, false}},
-      {"photo-rgba-l6.png", true, {6, PNG_ALL_FILTERS, false}},
-      {"photo-rgba-l9.png", true, {9, PNG_ALL_FILTERS, false}},
-      {"photo-paeth.png", false, {6, PNG_FILTER_PAETH, false}},
-      {"photo-interlaced.png", false, {6, PNG_ALL_FILTERS, true}},
+      {"photo-rgb-l6.png", 3, {6, PNG_ALL_FILTERS, false}},
+      {"photo-rgb-l9.png", 3, {9, PNG_ALL_FILTERS, false}},
+      {"photo-rgba-l6.png", 4, {6, PNG_ALL_FILTERS, false}},
+      {"photo-rgba-l9.png", 4, {9, PNG_ALL_FILTERS, false}},
+      {"photo-paeth.png", 3, {6, PNG_FILTER_PAETH, false}},
+      {"photo-interlaced.png", 3, {6, PNG_ALL_FILTERS, true}},
+      // Grey with Average on every row (photo-grey.png, Pillow's, is mostly Paeth).
+      {"photo-grey-average.png", 1, {6, PNG_FILTER_AVG, false}},
   };
   for (const Variant& v : variants) {
     if (load(v.name, true, out)) continue;
-    auto base = bntest::read_file(pictures_dir() + (v.alpha ? "/photo-base-rgba.png" : "/photo-base.png"));
+    const bool alpha = v.channels == 4;
+    auto base = bntest::read_file(pictures_dir() + (alpha ? "/photo-base-rgba.png" : "/photo-base.png"));
     Bytes pixels, file;
     uint32_t w = 0, h = 0;
-    if (!base || !decode_with_libpng(*base, v.alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB, pixels, w, h) ||
-        !encode_with_libpng(pixels, w, h, v.alpha, v.how, file) ||
+    const uint32_t format = v.channels == 1 ? PNG_FORMAT_GRAY : alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    if (!base || !decode_with_libpng(*base, format, pixels, w, h) ||
+        !encode_with_libpng(pixels, w, h, v.channels, v.how, file) ||
         !bntest::write_file(pictures_dir() + "/" + v.name, file) || !load(v.name, true, out)) {
       std::printf("(%s: could not be made from %s/photo-base*.png; run bench/run)\n", v.name, pictures_dir().c_str());
     }

@@ -1,5 +1,5 @@
 // A bounds-checked view of bytes that came from outside the kernel: the loader's structures
-// and the store's archive. Every read goes through at(), which never lets a sum overflow.
+// and the store's input pack. Every read goes through at(), which never lets a sum overflow.
 #pragma once
 #include <stdint.h>
 

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "boot/host/allocator.h"
+#include "boot/host/byte_view.h"
 #include "boot/host/options.h"
 #include "boot/host/store.h"
 
@@ -11,9 +12,11 @@ namespace boot {
 Store& host_store();
 Allocator& host_heap();
 const Options& host_options();
+// The script's arguments as boot/run hands them over: each one ended by a NUL byte.
+const ByteView& host_arguments();
 
-// Writes the files stored during the session to COM2 as a cpio archive, then ends QEMU with
-// status (0 to 119: the session's own; see power.h).
+// Ends QEMU with status (0 to 119: the session's own; see power.h). The session's files
+// are in the journal already.
 [[noreturn]] void host_shutdown(int status);
 
 // A fault of the host itself: the message on COM1, then QEMU ends with kStatusFault.

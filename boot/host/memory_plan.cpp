@@ -1,8 +1,9 @@
 #include "boot/host/memory_plan.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 #include "boot/kernel/cpu.h"
+#include "boot/kernel/layout.h"
 #include "runtime/host.h"
 
 extern "C" char __image_start[];
@@ -20,7 +21,6 @@ const uint64_t k4GiB = 4ull << 30;
 // One page-directory-pointer table: the identity map ends at 512 GiB.
 const uint64_t kIdentityLimit = 512 * k1GiB;
 const uint64_t kMapMinimum = k1MiB;  // the probe heap must have somewhere to go
-const uint64_t kPresentWritable = 0x3, kLargePage = 0x80;
 const int kLegacyRanges = 16, kRanges = 64;
 
 uint64_t page_up(uint64_t a) { return (a + kPage - 1) / kPage * kPage; }
@@ -59,8 +59,8 @@ bool map_high_memory(RangeSet* usable) {
     if (next == pages[next_range].end) next = pages[++next_range].begin;
     uint64_t* directory = reinterpret_cast<uint64_t*>(static_cast<uintptr_t>(next));
     next += kPage;
-    for (uint64_t j = 0; j < 512; j++) directory[j] = (g * k1GiB + j * k2MiB) | kPresentWritable | kLargePage;
-    boot_pdpt[g] = reinterpret_cast<uintptr_t>(directory) | kPresentWritable;
+    for (uint64_t j = 0; j < 512; j++) directory[j] = (g * k1GiB + j * k2MiB) | PAGE_PRESENT_WRITABLE | PAGE_LARGE;
+    boot_pdpt[g] = reinterpret_cast<uintptr_t>(directory) | PAGE_PRESENT_WRITABLE;
   }
   write_cr3(read_cr3());
   return true;

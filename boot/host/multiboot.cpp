@@ -83,7 +83,8 @@ bool read_modules(const ByteView& info, BootInfo* out) {
     ByteView bytes = physical_view(start, end - start);
     if (bytes.data == nullptr && end > start) return false;
     if (!keep(out, start, end - start)) return false;
-    if (i == 0) out->archive = bytes;
+    if (i == 0) out->pack = bytes;
+    if (i == 1) out->arguments = bytes;
   }
   return true;
 }

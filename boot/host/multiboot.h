@@ -1,5 +1,6 @@
 // What the multiboot loader tells the kernel: the RAM, the modules (the first one is the
-// store's archive), the command line, and where its own structures lie.
+// store's input pack, the second the script's arguments), the command line, and where its own
+// structures lie.
 #pragma once
 #include <stdint.h>
 
@@ -14,7 +15,8 @@ const int kCommandLineMax = 1024;
 struct BootInfo {
   RangeSet ram;         // usable RAM as the loader's memory map reports it
   RangeSet loader;      // the loader's structures and the modules: in use until shutdown
-  ByteView archive;     // the first module, empty when there is none
+  ByteView pack;        // the first module, empty when there is none
+  ByteView arguments;   // the second module: the script's arguments, each ended by a NUL byte
   char command_line[kCommandLineMax];  // the kernel's command line, "" when none
 };
 

@@ -3,6 +3,7 @@
 //   script=NAME   run the store's file NAME instead of the console, then shut down
 //   heap=SIZE     bytes for the library's allocator (K, M, G suffixes)
 //   store=SIZE    bytes for the file store, below 4 GiB
+//   console=lf    end console lines with LF alone (the output is no terminal); CR LF otherwise
 // Other keys are kept for the session to read.
 #pragma once
 #include <stdint.h>

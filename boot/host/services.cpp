@@ -1,8 +1,8 @@
 #include "boot/host/services.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
-#include "boot/host/line_editor.h"
+#include "boot/host/console_reader.h"
 #include "boot/host/machine.h"
 #include "boot/kernel/serial.h"
 #include "runtime/host.h"
@@ -22,7 +22,7 @@ int file_remove(const char* name) { return host_store().remove(name) ? 1 : 0; }
 
 void console_write_line(const char* line) {
   if (line != nullptr) serial_write_text(kCom1, line);
-  serial_write_text(kCom1, "\r\n");
+  serial_write_line_end(kCom1);
 }
 
 // The flag byte carries nothing this host uses.

@@ -24,9 +24,6 @@
 #define EFER_MSR 0xC0000080
 #define EFER_LME (1 << 8)
 
-#define PAGE_PRESENT_WRITABLE 0x3
-#define PAGE_LARGE 0x80
-
 	.section .multiboot, "a"
 	.align 4
 multiboot_header:

@@ -15,7 +15,9 @@ const uint8_t kStatusFault = 120;       // a CPU exception
 const uint8_t kStatusBootFailed = 121;  // the machine could not be set up
 const uint8_t kStatusHalted = 122;      // the library stopped the system (abort)
 
-// Ends QEMU with the status; halts for ever when there is no debug-exit device.
+// Ends QEMU with the status; halts for ever when there is no debug-exit device. The hook, when
+// one is set, is told the status first.
 [[noreturn]] void machine_exit(uint8_t status);
+void set_machine_exit_hook(void (*hook)(uint8_t status));
 
 }  // namespace boot

@@ -17,21 +17,44 @@ const uint8_t kLineDivisorLatch = 0x80;
 const uint8_t kLine8N1 = 0x03;
 const uint8_t kFifoEnableClear = 0xC7;
 const uint8_t kModemDtrRts = 0x03;
+const uint8_t kModemOut2 = 0x08;  // on a PC, gates the port's interrupt line
+const uint8_t kInterruptReceived = 0x01;
 const uint8_t kStatusDataReady = 0x01;
 const uint8_t kStatusTransmitEmpty = 0x20;
 const uint8_t kDivisor115200 = 1;
 
-}  // namespace
+bool gLfLineEnds = false;
 
-void serial_init(uint16_t port) {
+void set_line(uint16_t port) {
   outb(port + kInterruptEnable, 0);
   outb(port + kLineControl, kLineDivisorLatch);
   outb(port + kData, kDivisor115200);
   outb(port + kInterruptEnable, 0);
   outb(port + kLineControl, kLine8N1);
+}
+
+}  // namespace
+
+void serial_init(uint16_t port) {
+  set_line(port);
   outb(port + kFifoControl, kFifoEnableClear);
   outb(port + kModemControl, kModemDtrRts);
 }
+
+// The FIFO control register is left alone: switching the FIFO on (or clearing it) drops what
+// the receiver holds, and input that came while the firmware ran is waiting there.
+void serial_init_console(uint16_t port) {
+  set_line(port);
+  outb(port + kModemControl, kModemDtrRts | kModemOut2);
+}
+
+void serial_enable_receive_interrupt(uint16_t port) { outb(port + kInterruptEnable, kInterruptReceived); }
+
+void serial_use_lf_line_ends(bool lf) { gLfLineEnds = lf; }
+
+void serial_write_line_end(uint16_t port) { serial_write_text(port, gLfLineEnds ? "\n" : "\r\n"); }
+
+const char* serial_line_end() { return gLfLineEnds ? "\n" : "\r\n"; }
 
 void serial_write_byte(uint16_t port, uint8_t byte) {
   while ((inb(port + kLineStatus) & kStatusTransmitEmpty) == 0) {

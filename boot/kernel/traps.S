@@ -2,41 +2,7 @@
 // where the CPU pushes none, then the vector, saves the general registers and calls
 // trap_report(frame), which reports the fault and stops the machine.
 
-// The general registers, in the order TrapFrame and NmiFrame (traps.cpp) read them.
-.macro SAVE_REGISTERS
-	pushq %rax
-	pushq %rbx
-	pushq %rcx
-	pushq %rdx
-	pushq %rsi
-	pushq %rdi
-	pushq %rbp
-	pushq %r8
-	pushq %r9
-	pushq %r10
-	pushq %r11
-	pushq %r12
-	pushq %r13
-	pushq %r14
-	pushq %r15
-.endm
-.macro RESTORE_REGISTERS
-	popq %r15
-	popq %r14
-	popq %r13
-	popq %r12
-	popq %r11
-	popq %r10
-	popq %r9
-	popq %r8
-	popq %rbp
-	popq %rdi
-	popq %rsi
-	popq %rdx
-	popq %rcx
-	popq %rbx
-	popq %rax
-.endm
+#include "boot/kernel/registers.inc"
 
 #define TRAP_NO_CODE(n) \
 	.align 16; trap_##n: pushq $0; pushq $n; jmp trap_common

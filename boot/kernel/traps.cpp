@@ -2,12 +2,14 @@
 
 #include <stdint.h>
 
+#include "boot/kernel/interrupts.h"
 #include "boot/kernel/layout.h"
 #include "boot/kernel/power.h"
 #include "boot/kernel/serial.h"
 #include "boot/kernel/watchdog.h"
 
 extern "C" const uint64_t trap_entries[32];
+extern "C" const uint64_t irq_entries[16];
 extern "C" void nmi_entry();
 extern "C" uint64_t boot_gdt_tss[2];
 
@@ -59,6 +61,7 @@ const uint8_t kInterruptGate = 0x8E;  // present, ring 0, 64-bit interrupt gate
 const uint8_t kTssAvailable = 0x89;   // present, 64-bit TSS
 const int kTrapStackIndex = 1;        // IST1
 const int kNmiStackIndex = 2;         // IST2: an NMI may come while a trap is being reported
+const int kIrqStackIndex = 3;         // IST3: a stack of its own, whatever the interrupted code left on its stack
 const int kNmiVector = 2;
 
 const char* const kTrapNames[32] = {
@@ -71,12 +74,14 @@ const char* const kTrapNames[32] = {
 
 alignas(16) uint8_t gTrapStack[BOOT_TRAP_STACK_SIZE];
 alignas(16) uint8_t gNmiStack[BOOT_TRAP_STACK_SIZE];
+alignas(64) uint8_t gIrqStack[BOOT_IRQ_STACK_SIZE];
 TaskState gTaskState;
 GateDescriptor gIdt[256];
 
 void install_tss() {
   gTaskState.ist[kTrapStackIndex - 1] = reinterpret_cast<uint64_t>(gTrapStack + sizeof(gTrapStack));
   gTaskState.ist[kNmiStackIndex - 1] = reinterpret_cast<uint64_t>(gNmiStack + sizeof(gNmiStack));
+  gTaskState.ist[kIrqStackIndex - 1] = reinterpret_cast<uint64_t>(gIrqStack + sizeof(gIrqStack));
   gTaskState.io_map_base = sizeof(TaskState);
   const uint64_t base = reinterpret_cast<uint64_t>(&gTaskState);
   const uint64_t limit = sizeof(TaskState) - 1;
@@ -99,6 +104,7 @@ void set_gate(int vector, uint64_t handler, int stack) {
 void install_idt() {
   for (int v = 0; v < 32; v++) set_gate(v, trap_entries[v], kTrapStackIndex);
   set_gate(kNmiVector, reinterpret_cast<uint64_t>(nmi_entry), kNmiStackIndex);
+  for (int line = 0; line < kIrqLines; line++) set_gate(kIrqVectorBase + line, irq_entries[line], kIrqStackIndex);
   TablePointer p = {sizeof(gIdt) - 1, reinterpret_cast<uint64_t>(gIdt)};
   __asm__ volatile("lidt %0" : : "m"(p));
 }
@@ -125,7 +131,8 @@ extern "C" [[noreturn]] void trap_report(const boot::TrapFrame* frame) {
   uint64_t cr2;
   __asm__ volatile("mov %%cr2, %0" : "=r"(cr2));
   const uint64_t v = frame->vector < 32 ? frame->vector : 31;
-  serial_write_text(kCom1, "\r\nmachine fault: ");
+  serial_write_line_end(kCom1);
+  serial_write_text(kCom1, "machine fault: ");
   serial_write_text(kCom1, kTrapNames[v]);
   serial_write_text(kCom1, " (vector ");
   serial_write_decimal(kCom1, frame->vector);
@@ -133,16 +140,17 @@ extern "C" [[noreturn]] void trap_report(const boot::TrapFrame* frame) {
   write_field(", rip ", frame->rip);
   write_field(", cr2 ", cr2);
   write_field(", rsp ", frame->rsp);
-  serial_write_text(kCom1, "\r\n");
+  serial_write_line_end(kCom1);
   machine_exit(kStatusFault);
 }
 
 extern "C" void nmi_handler(const boot::NmiFrame* frame) {
   using namespace boot;
   if (watchdog_sees_halt(frame->rip)) {
-    serial_write_text(kCom1, "\r\nsystem halted: the library stopped the machine (abort)");
+    serial_write_line_end(kCom1);
+    serial_write_text(kCom1, "system halted: the library stopped the machine (abort)");
     write_field(" at rip ", frame->rip);
-    serial_write_text(kCom1, "\r\n");
+    serial_write_line_end(kCom1);
     machine_exit(kStatusHalted);
   }
   watchdog_kick();

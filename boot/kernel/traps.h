@@ -4,7 +4,8 @@
 
 namespace boot {
 
-// Loads the TSS (with the exceptions' own stacks) and the IDT, and starts the watchdog whose
+// Loads the TSS (with the exceptions' own stacks) and the IDT (the exceptions, the NMI and the
+// 16 interrupt lines of interrupts.h), and starts the watchdog whose
 // NMIs tell a halted machine (watchdog.h).
 void traps_install();
 

@@ -1,9 +1,19 @@
 // The Lua console: the session of the boot machine. It shows the library's banner, runs
 // index.lua when the store has one, then reads statements at the prompt and runs them, the
 // values of an expression printed. With script=NAME on the command line it runs that file
-// instead and ends with its outcome. A Lua error prints its message and the prompt comes back.
+// instead, with the arguments boot/run handed over as `arg` and `...`, and ends with its
+// outcome. A Lua error prints its message and the prompt comes back. Ctrl-C stops the running
+// chunk as the stand-alone interpreter's SIGINT does: a hook set from the interrupt raises
+// "interrupted!" at the chunk's next instruction.
+#include <string.h>
+
+#include "boot/host/console_input.h"
+#include "boot/host/console_reader.h"
 #include "boot/host/machine.h"
-#include "boot/kernel/libc.h"
+#include "boot/lua/store_names.h"
+#include "boot/lua/completion.h"
+#include "boot/lua/exit.h"
+#include "boot/lua/help.h"
 #include "boot/kernel/power.h"
 #include "lua.hpp"
 #include "runtime/bnfs.h"
@@ -20,9 +30,18 @@ const char kPrompt[] = "> ";
 const char kMorePrompt[] = ">> ";
 const char kIndexFile[] = "index.lua";
 const char kChunkName[] = "=stdin";
-const size_t kLineSize = 512;
+// The longest line the prompt takes; the editor refuses bytes beyond it with a bell. Static:
+// the kernel's stack is no place for it.
+const size_t kLineSize = 256 * 1024;
 // What a statement cut short reports, at the end of its syntax error.
 const char kIncompleteMark[] = "<eof>";
+// Words that are a whole line at the prompt, as a shell's commands are.
+const char* const kExitWords[] = {"exit", "quit", nullptr};
+const char* const kHelpWords[] = {"help", nullptr};
+// compile_statement's answer when Ctrl-C dropped the statement being typed.
+const int kDropped = -1;
+
+char gLine[kLineSize];
 
 void write_text(const char* text) { bn_lua_write(text, strlen(text)); }
 
@@ -45,13 +64,37 @@ int traceback(lua_State* L) {
   return 1;
 }
 
+// The hook Ctrl-C sets: it removes itself and raises the error where the chunk is.
+void stop_chunk(lua_State* L, lua_Debug*) {
+  lua_sethook(L, nullptr, 0, 0);
+  luaL_error(L, "interrupted!");
+}
+
+// From the console's interrupt: lua_sethook may be called asynchronously.
+void on_break(void* state) {
+  lua_sethook(static_cast<lua_State*>(state), stop_chunk, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
+}
+
+// Runs the function below args on the stack; Ctrl-C interrupts it meanwhile.
 int call_protected(lua_State* L, int args, int results) {
   const int base = lua_gettop(L) - args;
   lua_pushcfunction(L, traceback);
   lua_insert(L, base);
+  console_break_arm(on_break, L);
   const int status = lua_pcall(L, args, results, base);
+  console_break_disarm();
+  // A Ctrl-C that came as the chunk ended must not stop the next one.
+  if (lua_gethook(L) == stop_chunk) lua_sethook(L, nullptr, 0, 0);
   lua_remove(L, base);
   return status;
+}
+
+// A line at the prompt: Tab completes Lua names and the line joins the history.
+bool read_prompt_line(lua_State* L, const char* prompt) {
+  set_console_completer(complete_lua, L);
+  const bool got = bn_lua_readline(gLine, sizeof(gLine), prompt, 0);
+  set_console_completer(nullptr, nullptr);
+  return got;
 }
 
 // Prints the message of a failed status and drops it.
@@ -71,17 +114,59 @@ int run_file(lua_State* L, const char* name) {
   return report(L, status);
 }
 
+// The script's arguments, each ended by a NUL: pushed (for the chunk's ...) and put in the
+// global arg as the stand-alone interpreter does (arg[0] the script, then the arguments).
+int push_arguments(lua_State* L, const char* script) {
+  const ByteView& bytes = host_arguments();
+  lua_createtable(L, 0, 1);
+  lua_pushstring(L, script);
+  lua_rawseti(L, -2, 0);
+  int n = 0;
+  for (uint64_t at = 0; at < bytes.size;) {
+    const uint8_t* start = bytes.at(at, 1);
+    const void* end = memchr(start, '\0', static_cast<size_t>(bytes.size - at));
+    const size_t length = end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - start)
+                                         : static_cast<size_t>(bytes.size - at);
+    lua_pushlstring(L, reinterpret_cast<const char*>(start), length);
+    lua_rawseti(L, -2, ++n);
+    at += length + 1;
+  }
+  lua_setglobal(L, "arg");
+  luaL_checkstack(L, n, "too many arguments to script");
+  lua_getglobal(L, "arg");
+  for (int i = 1; i <= n; i++) lua_rawgeti(L, -i, i);
+  lua_remove(L, -n - 1);
+  return n;
+}
+
+int run_script(lua_State* L, const char* name) {
+  int status = luaL_loadfile(L, name);
+  if (status == LUA_OK) {
+    const int chunk = lua_gettop(L);
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, [](lua_State* S) { return push_arguments(S, lua_tostring(S, lua_upvalueindex(1))); }, 1);
+    status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == LUA_OK) status = call_protected(L, lua_gettop(L) - chunk, 0);
+  }
+  return report(L, status);
+}
+
 int help(lua_State*) {
-  bn_lua_show_help();
+  show_help();
   return 0;
 }
 
-bool is_exit(const char* line) {
+// A line that is only one of words (spaces around it allowed).
+bool is_word(const char* line, const char* const* words) {
   while (*line == ' ' || *line == '\t') line++;
-  if (strncmp(line, "exit", 4) != 0) return false;
-  for (line += 4; *line == ' ' || *line == '\t'; line++) {
+  for (int i = 0; words[i] != nullptr; i++) {
+    const size_t n = strlen(words[i]);
+    if (strncmp(line, words[i], n) != 0) continue;
+    const char* rest = line + n;
+    while (*rest == ' ' || *rest == '\t') rest++;
+    if (*rest == '\0') return true;
   }
-  return *line == '\0';
+  return false;
 }
 
 bool incomplete(lua_State* L, int status) {
@@ -93,7 +178,8 @@ bool incomplete(lua_State* L, int status) {
 }
 
 // Compiles the statement that starts with the text on top of the stack, reading more lines
-// while it is cut short. Leaves the compiled chunk or the error message in its place.
+// while it is cut short. Leaves the compiled chunk or the error message in its place; Ctrl-C
+// drops the statement (kDropped, nothing left).
 int compile_statement(lua_State* L) {
   for (;;) {
     size_t length;
@@ -103,14 +189,17 @@ int compile_statement(lua_State* L) {
       lua_remove(L, -2);
       return status;
     }
-    char line[kLineSize];
-    if (!bn_lua_readline(line, sizeof(line), kMorePrompt, 0)) {
+    if (!read_prompt_line(L, kMorePrompt)) {
+      if (last_read_end() == ReadEnd::kInterrupted) {
+        lua_pop(L, 2);
+        return kDropped;
+      }
       lua_remove(L, -2);
       return status;
     }
     lua_pop(L, 1);
     lua_pushliteral(L, "\n");
-    lua_pushstring(L, line);
+    lua_pushstring(L, gLine);
     lua_concat(L, 3);
   }
 }
@@ -144,16 +233,21 @@ void print_results(lua_State* L) {
 // One turn of the prompt, itself run protected so that even a memory error in the console's
 // own work only costs that turn. Returns false (as a boolean) at the end of input or on exit.
 int console_turn(lua_State* L) {
-  char line[kLineSize];
-  if (!bn_lua_readline(line, sizeof(line), kPrompt, 0) || is_exit(line)) {
+  if (!read_prompt_line(L, kPrompt)) {
+    lua_pushboolean(L, last_read_end() == ReadEnd::kInterrupted);  // Ctrl-C: a new prompt
+    return 1;
+  }
+  if (is_word(gLine, kExitWords)) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  if (line[0] != '\0') {
-    int status = compile_line(L, line);
+  if (is_word(gLine, kHelpWords)) {
+    show_help();
+  } else if (gLine[0] != '\0') {
+    int status = compile_line(L, gLine);
     if (status == LUA_OK) status = call_protected(L, 0, LUA_MULTRET);
     if (status == LUA_OK) print_results(L);
-    else report(L, status);
+    else if (status != kDropped) report(L, status);
   }
   lua_settop(L, 0);
   lua_pushboolean(L, 1);
@@ -174,9 +268,13 @@ void console(lua_State* L) {
 
 int open_libraries(lua_State* L) {
   luaL_openlibs(L);
+  check_store_names(L);
   luaL_requiref(L, "image", luaopen_image, 1);
   luaL_requiref(L, "screen", luaopen_screen, 1);  // after image: it adds image.show
   lua_register(L, "help", help);
+  lua_register(L, "exit", leave_session);
+  lua_register(L, "quit", leave_session);
+  wrap_os_exit(L);
   return 0;
 }
 
@@ -197,9 +295,10 @@ int boot_session() {
   int status = report(L, lua_pcall(L, 0, 0, 0));
   const char* script = host_options().get("script");
   if (status == LUA_OK && script != nullptr) {
-    status = run_file(L, script);
+    status = run_script(L, script);
   } else if (status == LUA_OK) {
     bn_lua_show_banner();
+    show_host_banner();
     HostFileInfo info;
     if (host_store().lookup(kIndexFile, &info)) run_file(L, kIndexFile);
     console(L);

@@ -21,7 +21,7 @@ file(CONFIGURE OUTPUT ${LUA_GENERATED}/lua5.4-deb-multiarch.h CONTENT "#define D
 if(EXISTS ${BN_INCLUDE}/libc/stdio.h)
   add_library(lua_boot OBJECT ${LUA_LIBRARY_SOURCES})
   target_compile_options(lua_boot PRIVATE -std=gnu99 -O2 -ffreestanding -nostdinc -isystem ${BN_INCLUDE}/libc
-    -fno-stack-protector -mno-red-zone -fno-pie -fno-asynchronous-unwind-tables -w)
+    -fno-stack-protector -mno-red-zone -fno-pie -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -w)
   target_compile_options(lua_boot PRIVATE ${LUA_SETTINGS})
   target_include_directories(lua_boot PRIVATE ${LUA_GENERATED})
 
@@ -38,3 +38,23 @@ target_compile_options(lua-hosted PRIVATE -std=gnu99 -O2 -w)
 target_compile_options(lua-hosted PRIVATE ${LUA_SETTINGS})
 target_include_directories(lua-hosted PRIVATE ${LUA_GENERATED})
 target_link_libraries(lua-hosted PRIVATE m)
+
+# Lua compiled as C++: its errors are thrown and caught as C++ exceptions (ldo.c's C++ form of
+# LUAI_THROW) by the library's C++ run-time. Each source is wrapped in extern "C", so the
+# console's declarations (lua.hpp) still match; the console and the image library are built
+# with exceptions too, as Lua's errors pass through their frames.
+if(EXISTS ${BN_INCLUDE}/libc/stdio.h)
+  set(LUA_CXX_SOURCES)
+  foreach(f ${LUA_LIBRARY_FILES})
+    set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/lua-cxx/${f}.cpp)
+    file(CONFIGURE OUTPUT ${wrapper} CONTENT "extern \"C\" {\n#include \"${LUA_SOURCE_DIR}/${f}.c\"\n}\n")
+    list(APPEND LUA_CXX_SOURCES ${wrapper})
+  endforeach()
+  add_library(lua_boot_cxx OBJECT ${LUA_CXX_SOURCES})
+  target_compile_options(lua_boot_cxx PRIVATE -std=c++17 -O2 -ffreestanding -nostdinc -isystem ${BN_INCLUDE}/libc
+    -fno-stack-protector -mno-red-zone -fno-pie -fexceptions -frtti -w ${LUA_SETTINGS})
+  target_include_directories(lua_boot_cxx PRIVATE ${LUA_GENERATED} ${LUA_SOURCE_DIR})
+  add_kernel(bnboot-cxx-lua ${BOOT_LUA_SOURCES} $<TARGET_OBJECTS:lua_boot_cxx>)
+  target_include_directories(bnboot-cxx-lua PRIVATE ${LUA_SOURCE_DIR} ${LUA_GENERATED})
+  target_compile_options(bnboot-cxx-lua PRIVATE ${LUA_SETTINGS} -fexceptions)
+endif()

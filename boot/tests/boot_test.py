@@ -8,7 +8,9 @@
   bnimg gives. Once on -cpu qemu64 (the baseline) and once on -cpu max (AVX2 and the other
   paths the library picks by CPUID).
 - CPU exceptions are reported with their vector, RIP and CR2, and QEMU stops with the fault
-  status; a broken store archive stops the boot with a message.
+  status.
+- The store's transport (transport_tests.py): the input in, the session's files out however
+  the session ends, names the store refuses.
 
 Usage: boot_test.py [--kernels DIR] [--bnimg PATH] [--jobs N]
 Prints one line a test and "N passed, N failed, N skipped" at the end; exit status 1 on any failure.
@@ -27,17 +29,24 @@ import tempfile
 import time
 import zlib
 
-import screen_tests
+# The test modules beside this file import it by name for the shared machinery (Machine,
+# Session, fixtures): the same module object, also when it runs as the program.
+sys.modules.setdefault("boot_test", sys.modules[__name__])
+import cxx_tests  # noqa: E402
+import reasons_tests  # noqa: E402  (needs the alias above)
+import screen_tests  # noqa: E402
+import transport_tests  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
 FORMATS = ["png", "bmp", "tga", "xcf"]
 IMAGE_SUFFIXES = {".png", ".bmp", ".tga", ".xcf"}
 CPUS = ["qemu64", "max"]
-# The store's write-back leaves through a serial port at about half a megabyte a second under
-# TCG: pictures above this many pixels are compared by their line (pixel hash) only, and the
-# files are shared out over a few machines running side by side.
-CONVERT_LIMIT = 100000
+# Pictures above this many pixels would be compared by their line (pixel hash) only; the
+# journal carries the written files out at memory speed, so every picture of the fixtures is
+# converted (the largest, a photo of a million pixels, among them). The files are shared out
+# over a few machines running side by side.
+CONVERT_LIMIT = 16000000
 SHARDS = 2
 BOOT_TIMEOUT = 600  # seconds; no test comes near it, it only keeps a broken machine from hanging
 STATUS_FAULT = 120
@@ -97,10 +106,10 @@ class Machine:
         return proc.returncode, console, proc.stderr, pathlib.Path(work) / "out"
 
     def boot_raw(self, work, kernel, initrd, append="", timeout=60):
-        """QEMU itself, for what boot/run would not hand over (a broken archive)."""
+        """QEMU itself, for what boot/run would not hand over (a broken store pack)."""
         cmd = ["qemu-system-x86_64", "-machine", "pc", "-accel", "tcg", "-cpu", "qemu64", "-m", "256M",
                "-display", "none", "-monitor", "none", "-no-reboot", "-serial", "stdio",
-               "-serial", f"file:{work}/written.cpio", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+               "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                "-device", "ib700", "-action", "watchdog=inject-nmi",
                "-kernel", str(kernel), "-initrd", str(initrd)]
         if append:
@@ -182,15 +191,26 @@ def fixture_files():
     return files
 
 
+def bnimg_reason(stderr, path):
+    """The reader's or writer's reason in bnimg's line for path, without bnimg's note on the
+    simulated host's budget; None when the line gives no such reason."""
+    m = re.match(re.escape(f"bnimg: {path}: ") + r"((png|bmp|tga|xcf): .*?)( \(the simulated host's budget.*)?$",
+                 stderr.strip())
+    return m.group(1) if m else None
+
+
 def hosted_expectation(bnimg, name, path, out_dir):
     """The line the machine must print for the file, and the files it must write, as the
     hosted bnimg makes them."""
     info = subprocess.run([bnimg, "info", str(path)], capture_output=True, text=True)
     if info.returncode != 0:
-        # "bnimg: FILE: png: IDAT: CRC mismatch ..." when the reader said why, "... recognised as
-        # png but could not be decoded" when it did not; no format when none was recognised.
-        m = (re.match(re.escape(f"bnimg: {path}: ") + r"(png|bmp|tga|xcf): ", info.stderr) or
-             re.search(r"recognised as (\w+)", info.stderr))
+        # "bnimg: FILE: png: IDAT: CRC mismatch at byte 8231" when the reader said why: the
+        # machine must give the same reason; "... recognised as png but could not be decoded"
+        # when it did not; no format when none was recognised.
+        reason = bnimg_reason(info.stderr, path)
+        if reason is not None:
+            return f"{name}: refused: {reason}", {}
+        m = re.search(r"recognised as (\w+)", info.stderr)
         return f"{name}: {m.group(1) if m else 'none'} refused", {}
     fmt, size = info.stdout.strip().rsplit(" ", 2)[-2:]
     pam = out_dir / (name.replace("/", "__") + ".pam")
@@ -268,13 +288,15 @@ def test_compare(machine, bnimg, jobs, tmp, results):
 
 
 def test_host_side(machine, tmp, results):
-    """The host's allocator, store, cpio reader, address sets and options, built for this
-    machine under the sanitizers (boot/tests/host_test.cpp): each of its lines is a check."""
-    proc = subprocess.run([str(machine.kernels / "boot-host-test")], capture_output=True, text=True, timeout=300)
-    lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
-    for line in lines:
-        results.check("host side: " + line[7:], line.startswith("  ok"))
-    results.check("host side: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
+    """The host's allocator, address sets, options and line editor (boot/tests/host_test.cpp),
+    and the store's records, names, journal, pack and output folder (boot/tests/store_test.cpp),
+    built for this machine under the sanitizers: each of their lines is a check."""
+    for program, part in [("boot-host-test", "host side"), ("boot-store-test", "store, host side")]:
+        proc = subprocess.run([str(machine.kernels / program)], capture_output=True, text=True, timeout=600)
+        lines = [l for l in proc.stdout.splitlines() if l.startswith(("  ok", "  FAIL"))]
+        for line in lines:
+            results.check(f"{part}: " + line[7:], line.startswith("  ok"))
+        results.check(f"{part}: the unit test ran clean", proc.returncode == 0 and lines, proc.stderr[-1500:])
 
 
 def test_machine_check(machine, tmp, results):
@@ -322,22 +344,6 @@ def test_faults(machine, tmp, results):
                                              options=["--append", f"fault={kind}"], timeout=120)
         results.check(f"fault {kind}: reported on COM1, QEMU stopped with the fault status",
                       status == 70 and re.search(pattern, console) is not None, console.strip()[-300:])
-
-
-def test_broken_archive(machine, tmp, results):
-    work = tmp / "broken"
-    work.mkdir()
-    good = work / "good.cpio"
-    src = tmp / "store"
-    src.mkdir()
-    (src / "some.txt").write_text("some text\n")
-    subprocess.run("find . -type f | cpio -o -H newc --quiet > " + str(good), shell=True, cwd=src, check=True)
-    cut = work / "cut.cpio"
-    cut.write_bytes(good.read_bytes()[:150])  # the header of the first file, its name cut short
-    status, console = machine.boot_raw(work, machine.kernels / "bnboot-check.elf", cut)
-    results.check("a cut store archive: the boot stops with a message", status == STATUS_BOOT_FAILED and
-                  "boot failed: the store's archive is broken" in console, console.strip()[-200:])
-
 
 
 LUA_SCRIPTS = ROOT / "boot" / "tests" / "lua"
@@ -421,7 +427,9 @@ def test_console(machine, tmp, results):
     results.check("console: the banner, then index.lua, then the prompt", banner is not None and banner.endswith(
         "BrennicLua Desktop For BrennicBoot\ntype Lua code at the BrennicBoot prompt and press Enter\n"
         "type exit or press Esc on an empty prompt to leave\nautoruns index.lua if it is present\n"
-        'use dofile("name.lua") to run files from disk\n\nindex.lua ran\n> '), repr(banner))
+        'use dofile("name.lua") to run files from disk\n\n'
+        "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-] x leaves QEMU\n\n"
+        "index.lua ran\n> "), repr(banner))
     cases = [
         ("an expression's value is printed", "1 + 1", "2\n"),
         ("several values", 'return 1, "two", nil', "1\ttwo\tnil\n"),
@@ -429,13 +437,14 @@ def test_console(machine, tmp, results):
         ("dofile over the store", 'dofile("hello.lua")', "hello from a file\n"),
         ("help()", "help()", "Embedded Version:: BrennicLua 0.2\n\n"),
         ("backspace takes characters back", "prinx\x08t('edi\x7fited')", "edited\n"),
-        ("a cursor key's sequence is swallowed", "\x1b[Aprint('still here')", "still here\n"),
+        ("a function key's sequence is swallowed", "\x1b[15~print('still here')", "still here\n"),
         ("a Lua error: its message, the prompt again", 'error("boom")', "boom"),
         ("a runtime error", "print(nil .. 1)", "attempt to concatenate a nil value"),
         ("a syntax error", "x = = 1", "unexpected symbol near '='"),
         ("a file the codec refuses: info says why", 'print(image.info("broken.png"))',
-         "nil\t'broken.png' is recognised as png but could not be decoded\n"),
-        ("a file the codec refuses: load raises", 'image.load("broken.png")', "'broken.png' is recognised as png but could not be decoded"),
+         "nil\t'broken.png': png: zlib: compression method not deflate at byte 33\n"),
+        ("a file the codec refuses: load raises", 'image.load("broken.png")',
+         "'broken.png': png: zlib: compression method not deflate at byte 33"),
         ("a missing file", 'image.load("nothing.png")', "cannot read 'nothing.png': no such file"),
         ("an unknown format", 'image.convert("ball.png", "ball.jpeg")', "cannot tell the image format of 'ball.jpeg'"),
         ("a pixel outside the picture", 'image.load("ball.png"):pixel(80, 0)', "pixel (80, 0) is outside the 80x40 image"),
@@ -497,7 +506,7 @@ def test_memory_exhausted(machine, tmp, results):
                   lua is not None and "not enough memory" in lua and back is not None and "recovered\ttrue" in back,
                   f"{lua!r} {back!r}")
     results.check("memory exhausted in the codec: a picture larger than the heap is refused, nothing halts",
-                  codec is not None and "false\t'huge.png' is recognised as png but could not be decoded" in codec
+                  codec is not None and "false\t'huge.png': png: allocation refused: " in codec
                   and still is not None and "png\t80\t40" in still and code == 0, f"{codec!r} {still!r}, status {code}")
 
 
@@ -534,8 +543,8 @@ def main():
         ("compare", lambda tmp: test_compare(machine, args.bnimg, args.jobs, tmp, results)),
         ("machine_check", lambda tmp: test_machine_check(machine, tmp, results)),
         ("faults", lambda tmp: test_faults(machine, tmp, results)),
-        ("broken_archive", lambda tmp: test_broken_archive(machine, tmp, results)),
     ]
+    tests += transport_tests.tests(machine, results)
     lua_tests = [
         ("crt_scripts", lambda tmp: test_crt_scripts(machine, lua_hosted, args.jobs, tmp, results)),
         ("console", lambda tmp: test_console(machine, tmp, results)),
@@ -544,7 +553,12 @@ def main():
         ("memory_exhausted", lambda tmp: test_memory_exhausted(machine, tmp, results)),
         ("scripts", lambda tmp: test_scripts(machine, tmp, results)),
         ("screen", lambda tmp: screen_tests.test_screen(machine, tmp, results)),
+        *reasons_tests.lua_tests(machine, args.bnimg, results),
     ]
+    tests += cxx_tests.tests(machine, results, lua_hosted, args.jobs, sys.modules[__name__])
+    import console_tests  # beside this file; it uses this module's helpers
+    lua_tests += [(name, lambda tmp, test=test: test(machine, tmp, results)) for name, test in console_tests.TESTS]
+    lua_tests += transport_tests.lua_tests(machine, results)
     if (machine.kernels / "bnboot.elf").is_file():
         tests += lua_tests
     else:

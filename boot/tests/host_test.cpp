@@ -1,10 +1,9 @@
 // The boot host's own parts, built for this machine under AddressSanitizer and
 // UndefinedBehaviorSanitizer: address sets against a page bitmap, the allocator under random
-// allocate/release/reallocate with every block's bytes checked, the cpio reader on every
-// truncation of an archive, the store, and the command line's sizes.
+// allocate/release/reallocate with every block's bytes checked, the command line's sizes, and
+// the console's line editor (line_editor_test.cpp). (The store and its journal have
+// store_test.cpp.)
 // Prints one line a check and "N passed, N failed"; exit status 1 on any failure.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,10 +13,8 @@
 #include <vector>
 
 #include "boot/host/allocator.h"
-#include "boot/host/cpio.h"
 #include "boot/host/options.h"
 #include "boot/host/ranges.h"
-#include "boot/host/store.h"
 #include "runtime/host.h"
 
 namespace {
@@ -151,126 +148,6 @@ void test_allocator() {
         !heap.release(&outside) && !heap.release(p + 16) && heap.release(p) && !heap.release(p));
 }
 
-std::vector<uint8_t> archive_bytes(const std::vector<std::pair<std::string, std::string>>& files) {
-  static std::vector<uint8_t>* out;
-  std::vector<uint8_t> bytes;
-  out = &bytes;
-  auto sink = [](const void* p, size_t n) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    out->insert(out->end(), b, b + n);
-  };
-  uint32_t index = 0;
-  for (const auto& f : files) {
-    boot::cpio_write_file(sink, ++index, f.first.c_str(), reinterpret_cast<const uint8_t*>(f.second.data()),
-                          static_cast<uint32_t>(f.second.size()));
-  }
-  boot::cpio_write_trailer(sink, ++index);
-  return bytes;
-}
-
-// Reads an archive held in a buffer of exactly its size, so a read past it is caught.
-int count_entries(const std::vector<uint8_t>& bytes, boot::CpioStep* last,
-                  std::vector<std::pair<std::string, std::string>>* files = nullptr) {
-  std::vector<uint8_t> exact(bytes);
-  boot::ByteView view;
-  view.data = exact.data();
-  view.size = exact.size();
-  boot::CpioReader reader(view);
-  boot::CpioEntry e;
-  int n = 0;
-  while ((*last = reader.next(&e)) == boot::CpioStep::Entry) {
-    if (files) files->push_back({e.name, std::string(reinterpret_cast<const char*>(e.data), e.size)});
-    n++;
-  }
-  return n;
-}
-
-void test_cpio() {
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"a.txt", "alpha"}, {"empty", ""}, {"dir/odd-size.bin", std::string("\0\1\2", 3)}, {"four", "1234"}};
-  const std::vector<uint8_t> bytes = archive_bytes(files);
-  boot::CpioStep last;
-  std::vector<std::pair<std::string, std::string>> read;
-  check("cpio: what the writer writes the reader reads back", count_entries(bytes, &last, &read) == 4 &&
-                                                                 last == boot::CpioStep::End && read == files);
-  bool cut_ok = true;
-  for (size_t n = 0; n < bytes.size(); n++) {
-    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
-    count_entries(cut, &last);
-    cut_ok = cut_ok && last == boot::CpioStep::Broken;
-  }
-  check("cpio: every cut of the archive is found broken, nothing read past its end", cut_ok);
-  std::vector<uint8_t> bad = bytes;
-  bad[6 + 8 * 6 + 3] = 'g';  // a digit of the first file's size
-  count_entries(bad, &last);
-  bool refused = last == boot::CpioStep::Broken;
-  bad = bytes;
-  bad[110 + 5] = 'x';  // the first name's terminator
-  count_entries(bad, &last);
-  refused = refused && last == boot::CpioStep::Broken;
-  bad = bytes;
-  std::memcpy(bad.data() + 6 + 8 * 6, "7fffffff", 8);  // a size far past the end
-  count_entries(bad, &last);
-  check("cpio: a bad digit, a name without its terminator, a size past the end: broken",
-        refused && last == boot::CpioStep::Broken);
-}
-
-void test_store() {
-  // The store hands out 32-bit addresses: its memory lies below 4 GiB here too.
-  const uint64_t kSize = 256 * 1024;
-  void* low = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-  if (low == MAP_FAILED) {
-    check("store: memory below 4 GiB to test with", false);
-    return;
-  }
-  boot::RangeSet region;
-  region.add(reinterpret_cast<uintptr_t>(low), reinterpret_cast<uintptr_t>(low) + kSize);
-  boot::Allocator memory;
-  memory.init(region);
-  boot::Store store;
-  store.init(&memory);
-  const std::vector<uint8_t> bytes = archive_bytes({{"./b.txt", "bee"}, {"a.txt", "alpha"}});
-  boot::ByteView view;
-  view.data = bytes.data();
-  view.size = bytes.size();
-  const char* reason = "";
-  const bool loaded = store.load_archive(view, &reason);
-  check("store: loads an archive, names without ./, sorted", loaded && store.count() == 2 &&
-                                                               std::strcmp(store.name(0), "a.txt") == 0 &&
-                                                               std::strcmp(store.name(1), "b.txt") == 0);
-  auto content = [&](const char* name) {
-    HostFileInfo info = {};
-    if (!store.lookup(name, &info)) return std::string("<none>");
-    return std::string(reinterpret_cast<const char*>(static_cast<uintptr_t>(info.address)), info.size);
-  };
-  HostFileInfo info = {};
-  store.lookup("a.txt", &info);
-  const bool replaced = store.store("a.txt", "again", 5) && content("a.txt") == "again";
-  store.lookup("a.txt", &info);
-  const bool onto_itself = store.store("c.txt", reinterpret_cast<const void*>(static_cast<uintptr_t>(info.address)), info.size) &&
-                           content("c.txt") == "again";
-  check("store: replaces, and stores bytes that lie inside the store", replaced && onto_itself);
-  check("store: removes", store.remove("b.txt") && content("b.txt") == "<none>" && !store.remove("b.txt"));
-  static std::vector<uint8_t> written;
-  written.clear();
-  const uint32_t n = store.write_back([](const void* p, size_t size) {
-    written.insert(written.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
-  });
-  boot::CpioStep last;
-  std::vector<std::pair<std::string, std::string>> files;
-  count_entries(written, &last, &files);
-  check("store: writes back the files stored since boot, not those it loaded",
-        n == 2 && files == std::vector<std::pair<std::string, std::string>>{{"a.txt", "again"}, {"c.txt", "again"}});
-  const std::string big(100 * 1024, 'x');
-  int stored = 0;
-  while (stored < 10 && store.store(("big" + std::to_string(stored)).c_str(), big.data(), static_cast<uint32_t>(big.size()))) stored++;
-  const bool full = stored < 10 && !store.store("a.txt", big.data(), static_cast<uint32_t>(big.size())) && content("a.txt") == "again";
-  check("store: when full it refuses and keeps the old file", full);
-  for (int i = 0; i < stored; i++) store.remove(("big" + std::to_string(i)).c_str());
-  check("store: the room of removed files is used again", store.store("big", big.data(), static_cast<uint32_t>(big.size())));
-  munmap(low, kSize);
-}
-
 void test_options() {
   uint64_t v = 0;
   const bool sizes = boot::parse_size("512K", &v) && v == 512 * 1024 && boot::parse_size("3G", &v) && v == 3ull << 30 &&
@@ -289,12 +166,13 @@ void test_options() {
 
 }  // namespace
 
+void test_line_editor(void (*check)(const std::string&, bool));
+
 int main() {
   test_ranges();
   test_allocator();
-  test_cpio();
-  test_store();
   test_options();
+  test_line_editor(check);
   std::printf("host side: %d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;
 }

@@ -15,8 +15,10 @@ const uint32_t kLeaf1Sse41 = 1u << 19;
 const uint32_t kLeaf1Osxsave = 1u << 27;
 const uint32_t kLeaf1Avx = 1u << 28;
 const uint32_t kLeaf7Avx2 = 1u << 5;        // EBX
+const uint32_t kLeaf7Avx512 = (1u << 16) | (1u << 30);  // EBX: AVX512F and AVX512BW
 const uint32_t kLeaf7Vpclmul = 1u << 10;    // ECX
 const uint64_t kXcr0SseAvx = (1u << 1) | (1u << 2);  // XMM and YMM state saved by the system
+const uint64_t kXcr0Avx512 = (1u << 5) | (1u << 6) | (1u << 7);  // opmask, upper ZMM, ZMM16-31
 
 struct Probe {
   bool done;
@@ -70,6 +72,10 @@ uint32_t cpu_features_from(const CpuidWords& w) {
     if (w.leaf7_ebx & kLeaf7Avx2) f |= kCpuAvx2;
     // The 256-bit carry-less multiply is used only beside AVX2 (its loads and folds).
     if ((f & kCpuAvx2) != 0 && (w.leaf7_ecx & kLeaf7Vpclmul) != 0 && (f & kCpuPclmul) != 0) f |= kCpuVpclmul;
+    // The 512-bit forms are used only beside AVX2, and only when the system saves ZMM state.
+    if ((f & kCpuAvx2) != 0 && (w.leaf7_ebx & kLeaf7Avx512) == kLeaf7Avx512 && (w.xcr0 & kXcr0Avx512) == kXcr0Avx512) {
+      f |= kCpuAvx512;
+    }
   }
   return f;
 }

@@ -18,6 +18,7 @@
 #define BN_TARGET_PCLMUL __attribute__((target("sse4.1,pclmul")))
 #define BN_TARGET_AVX2 __attribute__((target("avx2")))
 #define BN_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
+#define BN_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 namespace bn {
 namespace simd {
@@ -85,6 +86,12 @@ BN_INLINE i16x8 widen8(const uint8_t* p) {
 BN_INLINE void store4_narrowed(uint8_t* p, i16x8 v) {
   const c8x16 packed = __builtin_ia32_packuswb128(v, v);
   __builtin_memcpy(p, &packed, 4);
+}
+
+// The low eight 16-bit lanes, each 0 to 255, stored as eight bytes.
+BN_INLINE void store8_narrowed(uint8_t* p, i16x8 v) {
+  const c8x16 packed = __builtin_ia32_packuswb128(v, v);
+  __builtin_memcpy(p, &packed, 8);
 }
 
 BN_INLINE i16x8 abs16(i16x8 v) { return v < 0 ? -v : v; }

@@ -46,7 +46,12 @@ namespace {
 Choice<ChecksumFn> gAdler32Choice;
 }  // namespace
 
+// Fewer bytes than this (a tiny stream's output): the vector forms' set-up and reduction cost
+// more than the bytes, so the plain form takes them.
+const size_t kAdlerFewBytes = 32;
+
 uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t len) {
+  if (len < kAdlerFewBytes) return adler32_update_bytewise(adler, data, len);
   return choose(gAdler32Choice, kAdler32Variants)(adler, data, len);
 }
 

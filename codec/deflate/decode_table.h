@@ -62,9 +62,12 @@ inline uint32_t total_bits(uint32_t e) { return static_cast<uint8_t>(e); }
 inline uint32_t code_length(uint32_t e) { return (e >> 8) & 15; }
 inline uint32_t literal_count(uint32_t e) { return (e >> 8) & 3; }
 inline uint32_t value(uint32_t e) { return e >> 16; }
-// The extra bits of an entry's symbol, from the buffer as it was before the entry was consumed.
+// The extra bits of a length or distance entry's symbol, from the buffer as it was before the
+// entry was consumed. Such an entry has bits 12-15 clear, so bits 8-13 are its code length and
+// the shift needs no masking beyond the processor's own (6 bits): one instruction a value less
+// in the decoder's match path.
 inline uint32_t extra_value(uint64_t buffer_before, uint32_t e) {
-  return static_cast<uint32_t>((buffer_before & ((static_cast<uint64_t>(1) << total_bits(e)) - 1)) >> code_length(e));
+  return static_cast<uint32_t>((buffer_before & ((static_cast<uint64_t>(1) << total_bits(e)) - 1)) >> ((e >> 8) & 63));
 }
 
 }  // namespace table_entry

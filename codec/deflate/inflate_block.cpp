@@ -27,6 +27,29 @@ bool next_piece(Bits& b) {
 }
 
 __attribute__((noinline)) bool refill_slow(Bits& b) {
+  if (b.count >= 56) return within_data(b);
+  // Fewer than 8 bytes left in the last piece with data: the whole bytes that fit (k of them)
+  // at once, and zero bytes counted past the end. The same as the byte-at-a-time loop below,
+  // which tiny streams would otherwise run for every symbol. The bytes left (at most 7) are the
+  // last 8 bytes of the piece shifted down, or, in a piece shorter than 8 bytes, its bytes.
+  const uint64_t left = b.size - b.pos;
+  if (b.pos <= b.size && left < 8 && (b.pieces == nullptr || b.pieces->left == 0)) {
+    const uint32_t k = (63 - b.count) >> 3;
+    const uint32_t taken = left < k ? static_cast<uint32_t>(left) : k;
+    if (taken > 0) {
+      uint64_t rest = 0;
+      if (b.size >= 8) {
+        rest = load_le64_unaligned(b.data + b.size - 8) >> (8 * (8 - left));
+      } else {
+        for (uint32_t j = 0; j < taken; j++) rest |= static_cast<uint64_t>(b.data[b.pos + j]) << (8 * j);
+      }
+      b.buffer |= (rest & ((static_cast<uint64_t>(1) << (8 * taken)) - 1)) << b.count;
+      b.pos += taken;
+    }
+    b.overread += k - taken;
+    b.count += 8 * k;
+    return within_data(b);
+  }
   while (b.count < 56) {
     if (b.pos >= b.size) next_piece(b);
     if (b.pos < b.size) {
@@ -62,7 +85,7 @@ void set_stop(Output& o) {
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
-  if (n > o.limit - written) return BN_REFUSED(kOutputLimitReason, kNoOffset);
+  if (n > o.limit - written) return BN_REFUSED(kInflateOutputLimit, kNoOffset);
   const uint64_t need = written + n + kSlack;
   const uint64_t cap = o.vec->capacity();
   if (need <= cap) {
@@ -104,13 +127,26 @@ inline void put_literals(uint8_t*& ptr, uint32_t e) {
 }
 
 // The offset from base of the last place where one whole fast-loop step may begin: its output
-// stays below stop, and it begins before the pause. Negative when there is none.
+// stays within the storage (leaving kSlack behind it), it begins at or before the limit, and
+// before the pause. Negative when there is none. A step begun at the limit may pass it: the
+// fast loop's caller finds that (over_limit) and fails as the one-symbol path would have at
+// the symbol that passed it, since the loop stops at the first other failure. So a short
+// output whose storage has a step's room beyond it (first_capacity, the window) is decoded by
+// the fast loop too.
 int64_t fast_last_offset(const Output& o) {
-  const int64_t room = o.stop - o.base;
-  int64_t last = room - static_cast<int64_t>(kMostStepOutput);
-  if (last >= 0 && o.pause <= static_cast<uint64_t>(last)) last = static_cast<int64_t>(o.pause) - 1;
-  return last;
+  const uint64_t cap = o.vec->capacity();
+  if (cap < kSlack + kMostStepOutput) return -1;
+  uint64_t last = cap - kSlack - kMostStepOutput;
+  if (last > o.limit) last = o.limit;
+  if (o.pause <= last) {
+    if (o.pause == 0) return -1;
+    last = o.pause - 1;
+  }
+  return last > static_cast<uint64_t>(INT64_MAX) ? -1 : static_cast<int64_t>(last);
 }
+
+// The fast loop wrote past the limit: false, the refusal recorded.
+__attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kInflateOutputLimit, kNoOffset); }
 
 // The fast loop. Its input and output are surely there for a whole step (at most two word
 // refills of 7 bytes, kMostStepOutput bytes), so it checks neither. An entry's bits are consumed
@@ -237,20 +273,65 @@ Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_p
 #undef BN_REFILL
 #undef BN_CONSUME
 
-}  // namespace
+
+// The last bytes of the data, copied with zeros after them so that the fast loop, whose refills
+// read whole words, can decode them too: taken once fewer than kTailCopied are left (where the
+// fast loop on the data itself must stop), with kTailZeros zero bytes after them.
+const uint64_t kTailCopied = 24;
+const uint64_t kTailZeros = 64;
+
+// The copy (its bytes end at kTailCopied, the zeros follow), and the piece it was taken from:
+// the reader may have moved on to a later piece than the one it began the block on.
+struct Tail {
+  uint8_t bytes[kTailCopied + kTailZeros];
+  const uint8_t* start;  // where the reader's data begins in bytes; null before the copy
+  const uint8_t* data;
+  uint64_t size;
+};
+
+// Moves the reader onto a copy of what is left of the last piece of data, when that is the
+// only thing that keeps the fast loop from running; true when it did.
+bool take_tail(Bits& bits, Tail& tail) {
+  if (tail.start != nullptr || bits.pos > bits.size || bits.size - bits.pos >= kTailCopied) return false;
+  if (bits.pieces != nullptr && bits.pieces->left != 0) return false;
+  const uint64_t left = bits.size - bits.pos;
+  __builtin_memset(tail.bytes + kTailCopied, 0, kTailZeros);
+  if (bits.size >= kTailCopied) {
+    // The piece's last kTailCopied bytes, of which the last left are the ones not yet read.
+    __builtin_memcpy(tail.bytes, bits.data + bits.size - kTailCopied, kTailCopied);
+  } else {
+    for (uint64_t i = 0; i < left; i++) tail.bytes[kTailCopied - left + i] = bits.data[bits.pos + i];
+  }
+  tail.start = tail.bytes + kTailCopied - left;
+  tail.data = bits.data;
+  tail.size = bits.size;
+  bits.data = tail.start;
+  bits.size = left;
+  bits.pos = 0;
+  return true;
+}
 
 // The reader and output state live in locals (kept in registers); they go back to bits and o
 // around the slow paths and at the end. While a whole step's input and output are surely there
 // the fast loop runs; elsewhere (near the end of a piece, of the output or of the data) one
-// symbol at a time is decoded with every check, until the fast loop can go on.
-Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
+// symbol at a time is decoded with every check, until the fast loop can go on. Near the end of
+// the data the fast loop runs on the tail copy (once the reader is on it, it stays there): its answer counts only when it consumed no bit
+// of the zeros after the data (else the state before it is taken back, and the block goes on
+// one symbol at a time, which fails where the plain decoder does).
+Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o, Tail& tail) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
+  bool tail_failed = false;  // the fast loop ran into the zeros after the data
   for (;;) {
-    // A whole word can be loaded at pos while pos <= size - 8.
-    const int64_t last_word = static_cast<int64_t>(bits.size) - 8;
+    // A whole word can be loaded at pos while pos <= size - 8 (on the tail copy, within it).
+    const bool on_tail = tail.start != nullptr;
+    const int64_t last_word = static_cast<int64_t>(bits.size + (on_tail ? kTailZeros : 0)) - 8;
     const int64_t last_offset = fast_last_offset(o);
-    if (static_cast<int64_t>(bits.pos) <= last_word - 16 && last_offset >= o.ptr - o.base) {
+    const bool room = last_offset >= o.ptr - o.base;
+    if (room && !tail_failed && static_cast<int64_t>(bits.pos) > last_word - 16 && take_tail(bits, tail)) continue;
+    if (room && !(on_tail && tail_failed) && static_cast<int64_t>(bits.pos) <= last_word - 16) {
+      const Bits before = bits;
+      uint8_t* const ptr_before = o.ptr;
       Fast f = {bits.buffer, bits.count, static_cast<int64_t>(bits.pos), o.ptr};
       uint8_t* const last_ptr = o.base + last_offset;
       const Status status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
@@ -259,47 +340,84 @@ Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pai
       bits.count = f.count;
       bits.pos = static_cast<uint64_t>(f.pos);
       o.ptr = f.ptr;
-      if (status != Status::kPaused) return status;
+      if (on_tail && bits.pos > bits.size) {
+        // Bytes counted past the data are zeros read past its end.
+        bits.overread += static_cast<uint32_t>(bits.pos - bits.size);
+        bits.pos = bits.size;
+      }
+      if (on_tail && !within_data(bits)) {
+        bits = before;
+        o.ptr = ptr_before;
+        tail_failed = true;
+      } else {
+        if (static_cast<uint64_t>(o.ptr - o.base) > o.limit) {
+          over_limit();
+          return Status::kFailed;
+        }
+        if (status != Status::kPaused) return status;
+        if (!on_tail && take_tail(bits, tail)) continue;  // stopped by the end of the data
+      }
     }
 
-    // One symbol with every check.
-    if (static_cast<uint64_t>(o.ptr - o.base) >= o.pause) {
-      // Paused between symbols, unless bits past the end were consumed.
-      return within_data(bits) ? Status::kPaused : Status::kTruncated;
-    }
-    if (bits.count < 48 && !refill(bits)) return Status::kTruncated;
-    uint32_t e = lt[bits.buffer & lmask];
-    if (e & kLink) {
+    // One symbol at a time with every check. The reader's position and the output pointer only
+    // grow, so the fast loop can run again only once the reader has moved to another piece or
+    // the output has been given room: until then the test above is not made again.
+    const uint8_t* const piece = bits.data;
+    const uint8_t* const stop = o.stop;
+    do {
+      if (static_cast<uint64_t>(o.ptr - o.base) >= o.pause) {
+        // Paused between symbols, unless bits past the end were consumed.
+        return within_data(bits) ? Status::kPaused : Status::kTruncated;
+      }
+      if (bits.count < 48 && !refill(bits)) return Status::kTruncated;
+      uint32_t e = lt[bits.buffer & lmask];
+      if (e & kLink) {
+        consume(bits, total_bits(e));
+        e = sub_entry(lt, bits.buffer, e);
+      }
+      if (e & kLiteral) {
+        if (static_cast<uint64_t>(o.stop - o.ptr) < literal_count(e) && !make_room(o, literal_count(e)))
+          return Status::kFailed;
+        consume(bits, total_bits(e));
+        put_literals<true>(o.ptr, e);
+        continue;
+      }
+      if (e & kExceptional) {
+        if (!(e & kEndOfBlock)) return unusable_code(e);  // 286, 287 and codes that are not assigned
+        consume(bits, total_bits(e));
+        return Status::kEndOfBlock;
+      }
+      const uint32_t length = value(e) + extra_value(bits.buffer, e);
       consume(bits, total_bits(e));
-      e = sub_entry(lt, bits.buffer, e);
-    }
-    if (e & kLiteral) {
-      if (static_cast<uint64_t>(o.stop - o.ptr) < literal_count(e) && !make_room(o, literal_count(e)))
-        return Status::kFailed;
-      consume(bits, total_bits(e));
-      put_literals<true>(o.ptr, e);
-      continue;
-    }
-    if (e & kExceptional) {
-      if (!(e & kEndOfBlock)) return unusable_code(e);  // 286, 287 and codes that are not assigned
-      consume(bits, total_bits(e));
-      return Status::kEndOfBlock;
-    }
-    const uint32_t length = value(e) + extra_value(bits.buffer, e);
-    consume(bits, total_bits(e));
-    uint32_t d = dt[bits.buffer & dmask];
-    if (d & kLink) {
+      uint32_t d = dt[bits.buffer & dmask];
+      if (d & kLink) {
+        consume(bits, total_bits(d));
+        d = sub_entry(dt, bits.buffer, d);
+      }
+      if (d & kExceptional) return unusable_code(d);  // distance symbols 30, 31 and codes that are not assigned
+      const uint32_t distance = value(d) + extra_value(bits.buffer, d);
       consume(bits, total_bits(d));
-      d = sub_entry(dt, bits.buffer, d);
-    }
-    if (d & kExceptional) return unusable_code(d);  // distance symbols 30, 31 and codes that are not assigned
-    const uint32_t distance = value(d) + extra_value(bits.buffer, d);
-    consume(bits, total_bits(d));
-    if (distance > static_cast<uint64_t>(o.ptr - o.base)) return Status::kTooFarBack;
-    if (static_cast<uint64_t>(o.stop - o.ptr) < length && !make_room(o, length)) return Status::kFailed;
-    copy_match(o.ptr, distance, length);
-    o.ptr += length;
+      if (distance > static_cast<uint64_t>(o.ptr - o.base)) return Status::kTooFarBack;
+      if (static_cast<uint64_t>(o.stop - o.ptr) < length && !make_room(o, length)) return Status::kFailed;
+      copy_match(o.ptr, distance, length);
+      o.ptr += length;
+    } while (bits.data == piece && o.stop == stop);
   }
+}
+
+}  // namespace
+
+Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
+  Tail tail;
+  tail.start = nullptr;
+  const Status status = decode_in(bits, lt, dt, pairs, o, tail);
+  if (tail.start != nullptr) {
+    // Back onto the data: the copy held the last bytes of its piece.
+    bits.pos = tail.size - (bits.size - bits.pos);
+    bits.data = tail.data;
+    bits.size = tail.size;
+  }
+  return status;
 }
 
 }  // namespace inflate

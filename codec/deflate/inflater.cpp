@@ -294,7 +294,8 @@ namespace {
 using namespace inflate;
 
 // Capacity to reserve before decoding deflate_size bytes: what the stream could produce, no
-// more than the limit; without a limit a first guess that grows.
+// more than the limit; without a limit a first guess that grows. Then room for one fast-loop
+// step past that, so that the fast loop decodes all of a short output too, and the slack.
 uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
   uint64_t most = deflate_max_output(deflate_size + 1);
   uint64_t cap = limit;
@@ -302,11 +303,12 @@ uint64_t first_capacity(uint64_t deflate_size, uint64_t limit) {
     cap = deflate_size > (~static_cast<uint64_t>(0) - 1024) / 4 ? ~static_cast<uint64_t>(0) : deflate_size * 4 + 1024;
   }
   if (cap > most) cap = most;
-  return cap > ~static_cast<uint64_t>(0) - kSlack ? ~static_cast<uint64_t>(0) : cap + kSlack;
+  const uint64_t extra = kMostStepOutput + kSlack;
+  return cap > ~static_cast<uint64_t>(0) - extra ? ~static_cast<uint64_t>(0) : cap + extra;
 }
 
 // A growing output for a whole stream, appended to vec.
-bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t capacity) {
+__attribute__((always_inline)) inline bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t capacity) {
   if (capacity > vec.capacity() && (capacity > static_cast<size_t>(-1) || !vec.try_reserve(static_cast<size_t>(capacity))))
     return BN_REFUSED_ALLOCATION(capacity);
   o.vec = &vec;
@@ -322,7 +324,9 @@ bool open_output(Output& o, bn::vector<uint8_t>& vec, uint64_t limit, uint64_t c
 void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
 
 // Header, blocks and the deflate data's end: deflate_end receives the offset of the trailer.
-bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
+// Inlined into each entry point, as are the two helpers below: for a tiny stream the calls'
+// own cost is a fair part of the whole.
+__attribute__((always_inline)) inline bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
   out.clear();
   if (len < 6) return BN_REFUSED(kTruncatedReason, kNoOffset);  // header and trailer
   if (!header_ok(src)) return false;
@@ -339,7 +343,7 @@ bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, u
   return true;
 }
 
-bool inflate_exact(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit) {
+__attribute__((always_inline)) inline bool inflate_exact(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit) {
   uint64_t end = 0;
   if (!inflate_whole(src, len, out, limit, end)) return false;
   if (end != len - 4) return BN_REFUSED(kDataAfterReason, kNoOffset);  // nothing before the trailer

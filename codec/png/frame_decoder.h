@@ -29,7 +29,7 @@ struct DataPlace {
 DataPlace idat_place(const ParsedPng& parsed);
 DataPlace frame_place(const ParsedPng& parsed, const ParsedPng::Frame& frame);
 
-#if !BN_FREESTANDING
+#if BN_REFUSAL_REASONS
 // The refusal of an image of 2^62 pixels or more (pixel_count_ok), a fault of the IHDR size:
 // no frame can be larger than the canvas.
 constexpr const char* kImageTooLarge = "IHDR: image too large";

@@ -2,7 +2,9 @@
 
 #include "codec/bytes.h"
 #include "codec/deflate/checksum.h"
+#include "codec/formats.h"
 #include "codec/image.h"
+#include "codec/refusal.h"
 #include "crt/alloc.h"
 #include "crt/string.h"
 #include "runtime/bnfs_file.h"
@@ -202,15 +204,19 @@ bool write_chunk(BNFSFile* file, const char* type, const uint8_t* data, size_t l
   return bnfs_fwrite(crc_field, 1, 4, file) == 4;
 }
 
+namespace {
+
 // The whole file is built in memory before the file is opened, so a picture too large to
 // store, or a refused buffer, leaves no file behind. It is built straight into the block the
 // file layer then takes over as the stream's content: no copy between the two.
-bool save_png_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+bool write_png_file(const char* path, const uint8_t* rgba, int width, int height) {
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
   PngLayout layout;
-  if (!png_layout(static_cast<uint32_t>(width), static_cast<uint32_t>(height), layout)) return false;
+  if (!png_layout(static_cast<uint32_t>(width), static_cast<uint32_t>(height), layout)) {
+    return BN_REFUSED(kFileTooLarge, kNoOffset);
+  }
   uint8_t* bytes = static_cast<uint8_t*>(bn_malloc(static_cast<size_t>(layout.file_bytes)));
-  if (bytes == nullptr) return false;
+  if (bytes == nullptr) return BN_REFUSED_ALLOCATION(layout.file_bytes);
   build_png_file(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height), layout, bytes);
   BNFSFile* file = bnfs_fopen(path, "wb");
   if (file == nullptr) {
@@ -221,6 +227,15 @@ bool save_png_rgba8_file(const char* path, const uint8_t* rgba, int width, int h
   const bool ok = bnfs_fwrite_owned(bytes, size, file) == size;
   const bool closed = bnfs_fclose(file) == 0;
   return ok && closed;
+}
+
+}  // namespace
+
+bool save_png_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+  BN_BEGIN_REFUSALS(kPngName);
+  const bool ok = write_png_file(path, rgba, width, height);
+  if (ok) BN_CLEAR_REFUSAL();
+  return ok;
 }
 
 }  // namespace png

@@ -21,68 +21,90 @@ void sub_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
   for (size_t i = head; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);
 }
 
-Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice;
+Choice<RowFilterFn> gUpChoice, gPaeth3Choice, gPaeth4Choice, gPaeth6Choice, gPaeth8Choice;
 
-// Average for 3- and 4-byte pixels, one pixel at a time with its bytes side by side in one
-// 32-bit word: the byte-wise sums and halvings below never carry from one byte into the next,
-// and the left pixel stays in a register instead of being read back from the row just stored.
-// A 3-byte pixel is loaded and stored as 4 bytes: the fourth belongs to the next pixel, which
-// is computed (and its byte rewritten) in the next step, so every access stays inside the row.
-inline uint32_t load_word(const uint8_t* p) {
-  uint32_t v;
-  __builtin_memcpy(&v, p, 4);
+// Average for 3-, 4-, 6- and 8-byte pixels, one pixel at a time with its bytes side by side in
+// one word (32 bits, 64 for 6- and 8-byte pixels): the byte-wise sums and halvings below never
+// carry from one byte into the next, and the left pixel stays in a register instead of being
+// read back from the row just stored. A pixel shorter than the word is loaded and stored as a
+// whole word: the bytes past it belong to the next pixel, which is computed (and its bytes
+// rewritten) in the next step, so every access stays inside the row.
+template <typename Word>
+inline Word load_word(const uint8_t* p) {
+  Word v;
+  __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void store_word(uint8_t* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
+template <typename Word>
+inline void store_word(uint8_t* p, Word v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Every byte of a word: 0x7F... and 0x80....
+template <typename Word>
+constexpr Word low7() {
+  return static_cast<Word>(0x7F7F7F7F7F7F7F7Full);
+}
+template <typename Word>
+constexpr Word high1() {
+  return static_cast<Word>(0x8080808080808080ull);
+}
 
 // Byte-wise (x + y) mod 256.
-inline uint32_t add_bytes(uint32_t x, uint32_t y) {
-  return ((x & 0x7F7F7F7Fu) + (y & 0x7F7F7F7Fu)) ^ ((x ^ y) & 0x80808080u);
+template <typename Word>
+inline Word add_bytes(Word x, Word y) {
+  return ((x & low7<Word>()) + (y & low7<Word>())) ^ ((x ^ y) & high1<Word>());
 }
 
 // Byte-wise (x + y) / 2, rounded down, without the 9-bit sum.
-inline uint32_t average_bytes(uint32_t x, uint32_t y) { return (x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu); }
+template <typename Word>
+inline Word average_bytes(Word x, Word y) {
+  return (x & y) + (((x ^ y) >> 1) & low7<Word>());
+}
 
-template <size_t B>
+template <typename Word, size_t B>
 void average_row_packed(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                         size_t n) {
+  const size_t W = sizeof(Word);
   for (size_t k = 0; k < B; k++) dst[k] = static_cast<uint8_t>(src[k] + (prev[k] >> 1));
-  const uint8_t first[4] = {dst[0], dst[1], dst[2], B > 3 ? dst[3] : uint8_t(0)};
-  uint32_t left = load_word(first);
+  uint8_t first[W] = {};
+  for (size_t k = 0; k < B; k++) first[k] = dst[k];
+  Word left = load_word<Word>(first);
   size_t i = B;
-  for (; i + 4 <= n; i += B) {
-    left = add_bytes(load_word(src + i), average_bytes(left, load_word(prev + i)));
+  for (; i + W <= n; i += B) {
+    left = add_bytes(load_word<Word>(src + i), average_bytes(left, load_word<Word>(prev + i)));
     store_word(dst + i, left);
   }
   for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + ((static_cast<unsigned>(dst[i - B]) + prev[i]) >> 1));
 }
 
-// Sub for 3- and 4-byte pixels, a whole pixel a step in the byte lanes of a register: the left
-// pixel stays in the register, one lane-wise add from the next, instead of each byte waiting on
-// the one stored B bytes back. A 3-byte pixel is loaded and stored as 4 bytes: the fourth lane
-// carries the next pixel's first byte plus garbage, stored and then rewritten by the next step,
-// so every access stays inside the row.
+// Sub for 3-, 4- and 6-byte pixels, a whole pixel a step in the byte lanes of a register of W
+// bytes (4, or 8 for 6-byte pixels): the left pixel stays in the register, one lane-wise add from
+// the next, instead of each byte waiting on the one stored B bytes back. A pixel shorter than the
+// register is loaded and stored as W bytes: the lanes past it carry the next pixel's first bytes
+// plus garbage, stored and then rewritten by the next step, so every access stays inside the row.
 template <size_t B>
 BN_SERIAL_LOOP void sub_row_pixels(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
-  typedef uint8_t u8x4 __attribute__((vector_size(4)));
-  if (n < 4) {  // within the first pixel, which has no left neighbour
+  const size_t W = B <= 4 ? 4 : 8;
+  typedef uint8_t Lanes __attribute__((vector_size(W)));
+  if (n < W) {  // the first pixel (no left neighbour) and perhaps a byte or two of the next
 #pragma GCC unroll 1
-    for (size_t k = 0; k < n; k++) dst[k] = src[k];
+    for (size_t k = 0; k < n; k++) dst[k] = static_cast<uint8_t>(k < B ? src[k] : src[k] + dst[k - B]);
     return;
   }
-  u8x4 a;  // the first pixel, copied (and for B = 3 the next one's first byte, stored again)
-  __builtin_memcpy(&a, src, 4);
-  __builtin_memcpy(dst, &a, 4);
+  Lanes a;  // the first pixel, copied (and the next one's first bytes, stored again)
+  __builtin_memcpy(&a, src, W);
+  __builtin_memcpy(dst, &a, W);
   size_t i = B;
-  for (; i + 4 <= n; i += B) {
-    u8x4 s;
-    __builtin_memcpy(&s, src + i, 4);
+  for (; i + W <= n; i += B) {
+    Lanes s;
+    __builtin_memcpy(&s, src + i, W);
     a += s;
-    __builtin_memcpy(dst + i, &a, 4);
+    __builtin_memcpy(dst + i, &a, W);
   }
 #pragma GCC unroll 1
-  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);  // at most 3 bytes
+  for (; i < n; i++) dst[i] = static_cast<uint8_t>(src[i] + dst[i - B]);  // less than a register
 }
 
 // Sub with the pixel size a run-time value: each byte waits on the one bpp bytes back, so the
@@ -94,14 +116,35 @@ void sub_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t 
     case 2: sub_row<2>(dst, src, n); return;
     case 3: sub_row_pixels<3>(dst, src, n); return;
     case 4: sub_row_pixels<4>(dst, src, n); return;
-    case 6: sub_row<6>(dst, src, n); return;
+    case 6: sub_row_pixels<6>(dst, src, n); return;
     default: sub_row<8>(dst, src, n); return;
   }
 }
 
-// Average and Paeth on pixels of 1, 2, 6 or 8 bytes (and the rows too short for the 3- and
-// 4-byte forms): a byte at a time, each waiting on the one bpp bytes back, with bpp a run-time
-// value, which costs them nothing.
+// Average for 1- and 2-byte pixels with a previous row (n >= B): each byte waits on the one B
+// bytes back, which stays in a register (one per byte of the pixel). Read back from the row
+// just stored, it would put a store-to-load forward into every step of the chain.
+template <size_t B>
+BN_SERIAL_LOOP void average_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                                      const uint8_t* __restrict prev, size_t n) {
+  unsigned a0 = static_cast<uint8_t>(src[0] + (prev[0] >> 1));
+  unsigned a1 = B == 2 ? static_cast<uint8_t>(src[1] + (prev[1] >> 1)) : 0;
+  dst[0] = static_cast<uint8_t>(a0);
+  if (B == 2) dst[1] = static_cast<uint8_t>(a1);
+  size_t i = B;
+  for (; i + B <= n; i += B) {
+    a0 = static_cast<uint8_t>(src[i] + ((a0 + prev[i]) >> 1));
+    dst[i] = static_cast<uint8_t>(a0);
+    if (B == 2) {
+      a1 = static_cast<uint8_t>(src[i + 1] + ((a1 + prev[i + 1]) >> 1));
+      dst[i + 1] = static_cast<uint8_t>(a1);
+    }
+  }
+  if (i < n) dst[i] = static_cast<uint8_t>(src[i] + ((a0 + prev[i]) >> 1));  // half a 2-byte pixel
+}
+
+// Average and Paeth on rows too short for the other forms (and the first row's Average): a byte
+// at a time, each waiting on the one bpp bytes back, with bpp a run-time value.
 void average_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev, size_t n,
                      size_t bpp) {
   const size_t head = n < bpp ? n : bpp;
@@ -125,10 +168,18 @@ void paeth_row_any(uint8_t* __restrict dst, const uint8_t* __restrict src, const
 }
 
 void average_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, size_t bpp) {
-  if (prev != nullptr && n >= 4 && bpp == 3) {
-    average_row_packed<3>(dst, src, prev, n);
+  if (prev != nullptr && n >= 1 && bpp == 1) {
+    average_row_lanes<1>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 2 && bpp == 2) {
+    average_row_lanes<2>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 4 && bpp == 3) {
+    average_row_packed<uint32_t, 3>(dst, src, prev, n);
   } else if (prev != nullptr && n >= 4 && bpp == 4) {
-    average_row_packed<4>(dst, src, prev, n);
+    average_row_packed<uint32_t, 4>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 8 && bpp == 6) {
+    average_row_packed<uint64_t, 6>(dst, src, prev, n);
+  } else if (prev != nullptr && n >= 8 && bpp == 8) {
+    average_row_packed<uint64_t, 8>(dst, src, prev, n);
   } else {
     average_row_any(dst, src, prev, n, bpp);
   }
@@ -140,10 +191,16 @@ void paeth_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n, 
     sub_row_any(dst, src, n, bpp);
   } else if (bpp == 1) {
     paeth1_row(dst, src, prev, n);
+  } else if (bpp == 2 && n >= 2) {
+    paeth2_row(dst, src, prev, n);
   } else if (bpp == 3 && n >= 3) {
     choose(gPaeth3Choice, kPaeth3Variants)(dst, src, prev, n);
   } else if (bpp == 4 && n >= 4) {
     choose(gPaeth4Choice, kPaeth4Variants)(dst, src, prev, n);
+  } else if (bpp == 6 && n >= 6) {
+    choose(gPaeth6Choice, kPaeth6Variants)(dst, src, prev, n);
+  } else if (bpp == 8 && n >= 8) {
+    choose(gPaeth8Choice, kPaeth8Variants)(dst, src, prev, n);
   } else {
     paeth_row_any(dst, src, prev, n, bpp);
   }

@@ -55,14 +55,16 @@ inline uint8_t paeth_predictor_bounds(int a, int b, int c) {
 }
 
 // Bytes from to n - 1 of a Paeth row with a previous row (from >= bpp), one at a time: rows of
-// 1-, 2-, 6- and 8-byte pixels, and what the 3- and 4-byte forms leave after their vector steps.
+// 6- and 8-byte pixels, and what the 3- and 4-byte forms leave after their vector steps.
 void paeth_bytes(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t from, size_t n, size_t bpp);
 
-// A Paeth row of 1-byte pixels with a previous row (n >= 1): the left byte kept in a register.
+// Paeth rows of 1- and 2-byte pixels with a previous row (n >= 1, n >= 2): the left bytes kept
+// in registers.
 void paeth1_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+void paeth2_row(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
 
 // Row forms behind unfilter_row_to, each a table best first (codec/cpu/cpu.h): Paeth on a row
-// with a previous row, for 3- and 4-byte pixels (n >= bpp), and Up with a previous row.
+// with a previous row, for 3-, 4-, 6- and 8-byte pixels (n >= bpp), and Up with a previous row.
 typedef void (*RowFilterFn)(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
 const size_t kPaethVariantCount = 3;
 extern const Variant<RowFilterFn> kPaeth3Variants[kPaethVariantCount];
@@ -73,6 +75,8 @@ void paeth3_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, siz
 void paeth4_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
 void paeth4_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
 void paeth4_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);
+extern const Variant<RowFilterFn> kPaeth6Variants[kPaethVariantCount];
+extern const Variant<RowFilterFn> kPaeth8Variants[kPaethVariantCount];
 const size_t kUpRowVariantCount = 2;
 extern const Variant<RowFilterFn> kUpRowVariants[kUpRowVariantCount];
 void up_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n);

@@ -1,5 +1,5 @@
 // The forms of the row filters that pay for a processor's wider or newer instructions: Paeth
-// on 3- and 4-byte pixels, and Up. One generic-vector body each (codec/cpu/simd.h), compiled
+// on 3-, 4-, 6- and 8-byte pixels, and Up. One generic-vector body each (codec/cpu/simd.h), compiled
 // once per target.
 #include "codec/cpu/simd.h"
 #include "codec/png/unfilter.h"
@@ -10,15 +10,16 @@ namespace {
 
 using namespace simd;
 
-// Paeth for 3- and 4-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector,
+// Paeth for 3-, 4-, 6- and 8-byte pixels, one whole pixel at a time in the 16-bit lanes of one vector,
 // with masks in place of branches: Paeth's choice is data-dependent and would mispredict on
 // almost every byte. Each pixel depends on the one before, so one pixel a step is all there is:
 // what the newer instruction sets give is a shorter chain (pabsw for SSSE3, pblendvb for
 // SSE4.1). (The choice read from where a lies, paeth_predictor_bounds, has a shorter chain
 // still but more work a pixel, and measured slower here: the step is bound by throughput.)
-// Eight bytes are loaded and four stored for each pixel; the lanes past the pixel carry its
-// neighbours' bytes, which no other lane depends on, and a byte stored past a 3-byte pixel is
-// the next pixel's first, computed and stored again in the next step. The vector steps stay 8
+// Eight bytes are loaded and four (eight for 6- and 8-byte pixels) stored for each pixel; the
+// lanes past the pixel carry its neighbours' bytes, which no other lane depends on, and a byte
+// stored past a 3- or 6-byte pixel is one of the next pixel's first, computed and stored again in
+// the next step. The vector steps stay 8
 // bytes inside the row; the rest of it takes the byte-at-a-time loop.
 // Flat stretches (screenshots, diagrams): where the previous row repeats its pixel (b = c, so
 // the predictor is a) and the filtered bytes are 0, every pixel is a copy of the one before.
@@ -72,11 +73,14 @@ BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src
     // bytes of 0 are seldom seen in a photo).
     const size_t group = 16 / B * B;
     while (i + 8 <= n) {
-      if (i + 16 <= n && load<uint64_t>(src + i) == 0 && flat16<B>(src, prev, i)) {
-        i = fill_flat<B>(dst, src, prev, i, n);
-        if (i + 8 > n) break;
-        c = widen8(prev + i - B);
-        continue;
+      // Pixels of 6 and 8 bytes (16-bit samples) are seldom flat for long: no test.
+      if constexpr (B <= 4) {
+        if (i + 16 <= n && load<uint64_t>(src + i) == 0 && flat16<B>(src, prev, i)) {
+          i = fill_flat<B>(dst, src, prev, i, n);
+          if (i + 8 > n) break;
+          c = widen8(prev + i - B);
+          continue;
+        }
       }
       const size_t end = i + group < n - 7 ? i + group : n - 7;  // the steps with i + 8 <= n
       for (; i < end; i += B) {
@@ -86,7 +90,11 @@ BN_INLINE void paeth_body(uint8_t* __restrict dst, const uint8_t* __restrict src
         const i16x8 b_or_c = pb <= pc ? b : c;
         const i16x8 nearer = pb <= pc ? pb : pc;
         a = (widen8(src + i) + (pa <= nearer ? a : b_or_c)) & 0xFF;
-        store4_narrowed(dst + i, a);
+        if (B <= 4) {
+          store4_narrowed(dst + i, a);
+        } else {
+          store8_narrowed(dst + i, a);
+        }
         c = b;
       }
     }
@@ -128,8 +136,8 @@ __attribute__((noinline)) BN_SERIAL_LOOP void paeth_bytes(uint8_t* __restrict ds
   }
 }
 
-// The bounds of paeth_predictor_bounds for 16 bytes of 1-byte pixels at once, in vectors (they
-// depend on the previous row alone); the chain through the left byte then reads them.
+// The bounds of paeth_predictor_bounds for 16 bytes of 1- or 2-byte pixels at once, in vectors
+// (they depend on the previous row alone); the chains through the left bytes then read them.
 struct PaethBounds16 {
   int16_t lo1[16];   // lo + 1
   uint16_t gap[16];  // upper - lo - 1, or 0 when b = c
@@ -137,10 +145,11 @@ struct PaethBounds16 {
   int16_t near_lo[16], near_hi[16];
 };
 
+template <size_t B>
 BN_INLINE void paeth_bounds16(const uint8_t* prev, PaethBounds16& q) {
 #pragma GCC unroll 1
   for (size_t h = 0; h < 16; h += 8) {
-    const i16x8 b = widen8(prev + h), c = widen8(prev + h - 1);
+    const i16x8 b = widen8(prev + h), c = widen8(prev + h - B);
     const i16x8 d = b - c;
     const i16x8 pos = d > 0, differ = d != 0;
     const i16x8 e = c - d - d;
@@ -154,30 +163,64 @@ BN_INLINE void paeth_bounds16(const uint8_t* prev, PaethBounds16& q) {
   }
 }
 
-BN_SERIAL_LOOP void paeth1_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+// One byte of the chain: its left byte a and the bounds of byte k give the reconstructed byte.
+// The two selections are conditional moves, written out: the compiler branches on such
+// conditions (data-dependent, so the branch would mispredict about every other byte), and the
+// mask form of paeth_predictor_bounds has a longer chain (a cmov is one step from a).
+BN_INLINE int paeth_bounded(int a, const PaethBounds16& q, size_t k, uint8_t s) {
+  int other = q.near_lo[k];
+  const int half = q.half[k], hi = q.near_hi[k];
+  __asm__("cmpl %[h], %[a]\n\tcmovg %[hi], %[o]" : [o] "+r"(other) : [a] "r"(a), [h] "r"(half), [hi] "r"(hi) : "cc");
+  const unsigned t = static_cast<unsigned>(a - q.lo1[k]), gap = q.gap[k];
+  int p = a;
+  __asm__("cmpl %[g], %[t]\n\tcmovb %[o], %[p]" : [p] "+r"(p) : [t] "r"(t), [g] "r"(gap), [o] "r"(other) : "cc");
+  return static_cast<uint8_t>(s + p);
+}
+
+// Paeth on 1- and 2-byte pixels with a previous row (n >= B): one chain a byte of the pixel,
+// its left byte in a register (a0, and a1 for the second byte).
+template <size_t B>
+BN_INLINE void paeth_row_lanes(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
                                size_t n) {
-  int a = static_cast<uint8_t>(src[0] + prev[0]);  // a = c = 0: the predictor is b
-  dst[0] = static_cast<uint8_t>(a);
-  size_t i = 1;
+  int a0 = static_cast<uint8_t>(src[0] + prev[0]);  // a = c = 0: the predictor is b
+  int a1 = B == 2 ? static_cast<uint8_t>(src[1] + prev[1]) : 0;
+  dst[0] = static_cast<uint8_t>(a0);
+  if (B == 2) dst[1] = static_cast<uint8_t>(a1);
+  size_t i = B;
   for (; i + 16 <= n; i += 16) {
     PaethBounds16 q;
-    paeth_bounds16(prev + i, q);
+    paeth_bounds16<B>(prev + i, q);
     // Not unrolled: unrolled, the compiler takes each bound out of its vector (pextrw) instead
     // of loading it.
 #pragma GCC unroll 1
-    for (size_t k = 0; k < 16; k++) {
-      // Masks, not conditions: the compiler would branch on them.
-      const int to_hi = (q.half[k] - a) >> 31;
-      const int other = q.near_lo[k] ^ ((q.near_lo[k] ^ q.near_hi[k]) & to_hi);
-      const int inside = -static_cast<int>(static_cast<unsigned>(a - q.lo1[k]) < q.gap[k]);
-      a = static_cast<uint8_t>(src[i + k] + (a ^ ((a ^ other) & inside)));
-      dst[i + k] = static_cast<uint8_t>(a);
+    for (size_t k = 0; k < 16; k += B) {
+      a0 = paeth_bounded(a0, q, k, src[i + k]);
+      dst[i + k] = static_cast<uint8_t>(a0);
+      if (B == 2) {
+        a1 = paeth_bounded(a1, q, k + 1, src[i + k + 1]);
+        dst[i + k + 1] = static_cast<uint8_t>(a1);
+      }
     }
   }
-  for (; i < n; i++) {
-    a = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(a, prev[i], prev[i - 1]));
-    dst[i] = static_cast<uint8_t>(a);
+  for (; i + B <= n; i += B) {
+    a0 = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(a0, prev[i], prev[i - B]));
+    dst[i] = static_cast<uint8_t>(a0);
+    if (B == 2) {
+      a1 = static_cast<uint8_t>(src[i + 1] + paeth_predictor_bounds(a1, prev[i + 1], prev[i + 1 - B]));
+      dst[i + 1] = static_cast<uint8_t>(a1);
+    }
   }
+  if (i < n) dst[i] = static_cast<uint8_t>(src[i] + paeth_predictor_bounds(a0, prev[i], prev[i - B]));
+}
+
+BN_SERIAL_LOOP void paeth1_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                               size_t n) {
+  paeth_row_lanes<1>(dst, src, prev, n);
+}
+
+BN_SERIAL_LOOP void paeth2_row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict prev,
+                               size_t n) {
+  paeth_row_lanes<2>(dst, src, prev, n);
 }
 
 void paeth3_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
@@ -188,6 +231,24 @@ BN_TARGET_SSSE3 void paeth3_row_ssse3(uint8_t* dst, const uint8_t* src, const ui
 }
 BN_TARGET_SSE41 void paeth3_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
   paeth_body<3>(dst, src, prev, n);
+}
+void paeth6_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<6>(dst, src, prev, n);
+}
+BN_TARGET_SSSE3 void paeth6_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<6>(dst, src, prev, n);
+}
+BN_TARGET_SSE41 void paeth6_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<6>(dst, src, prev, n);
+}
+void paeth8_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<8>(dst, src, prev, n);
+}
+BN_TARGET_SSSE3 void paeth8_row_ssse3(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<8>(dst, src, prev, n);
+}
+BN_TARGET_SSE41 void paeth8_row_sse41(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
+  paeth_body<8>(dst, src, prev, n);
 }
 void paeth4_row_sse2(uint8_t* dst, const uint8_t* src, const uint8_t* prev, size_t n) {
   paeth_body<4>(dst, src, prev, n);
@@ -212,6 +273,16 @@ const Variant<RowFilterFn> kPaeth4Variants[kPaethVariantCount] = {
     {"sse4.1", kCpuSse41 | kCpuSsse3, paeth4_row_sse41},
     {"ssse3", kCpuSsse3, paeth4_row_ssse3},
     {"sse2", 0, paeth4_row_sse2},
+};
+const Variant<RowFilterFn> kPaeth6Variants[kPaethVariantCount] = {
+    {"sse4.1", kCpuSse41 | kCpuSsse3, paeth6_row_sse41},
+    {"ssse3", kCpuSsse3, paeth6_row_ssse3},
+    {"sse2", 0, paeth6_row_sse2},
+};
+const Variant<RowFilterFn> kPaeth8Variants[kPaethVariantCount] = {
+    {"sse4.1", kCpuSse41 | kCpuSsse3, paeth8_row_sse41},
+    {"ssse3", kCpuSsse3, paeth8_row_ssse3},
+    {"sse2", 0, paeth8_row_sse2},
 };
 const Variant<RowFilterFn> kUpRowVariants[kUpRowVariantCount] = {
     {"avx2", kCpuAvx2, up_row_avx2},

@@ -58,7 +58,7 @@ bool convert_bgr24(const uint8_t* src, size_t count, const TgaColourMap&, uint8_
 
 // The stored alpha is used whatever the descriptor's attribute bit count says.
 bool convert_bgra32(const uint8_t* src, size_t count, const TgaColourMap&, uint8_t* out) {
-  swap_red_blue32(src, count, out);
+  bgra32_to_rgba8(src, count, out);
   return true;
 }
 

@@ -1,11 +1,28 @@
-// Internals of the TGA reader shared with its tests: the pixel converters and the pixel step
-// that places converted values by the image's origin.
+// Internals of the TGA reader shared with its tests and its visitor (codec/visitor.h): the
+// header as read, the pixel converters and the pixel step that places converted values by the
+// image's origin.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/cpu/cpu.h"
+
 namespace bn {
 namespace png {
+
+// The 18-byte header's fields, widened.
+struct TgaHeader {
+  uint32_t id_length;
+  uint32_t map_type;
+  uint32_t image_type;
+  uint32_t map_first;
+  uint32_t map_length;
+  uint32_t map_entry_bits;
+  uint32_t width;
+  uint32_t height;
+  uint32_t depth;
+  uint8_t descriptor;
+};
 
 // The colour map as RGBA bytes packed in memory order; a stored index i selects entry
 // i - first, and must lie in first .. first + length - 1.
@@ -22,6 +39,15 @@ typedef bool (*TgaConvert)(const uint8_t* src, size_t count, const TgaColourMap&
 // The converter for a base type (1 colour-mapped, 2 true colour, 3 grey), pixel depth and
 // attribute bit count; null for a combination the reader does not handle.
 TgaConvert tga_converter(uint32_t base_type, uint32_t depth, uint32_t attribute_bits);
+
+// count pixels of blue, green, red, alpha to red, green, blue, alpha (out overlaps no input),
+// in the form this processor runs best; its forms, best first (codec/cpu/cpu.h), each for at
+// least kSwap32MinPixels pixels (a whole AVX2 register), held to swap_red_blue32.
+void bgra32_to_rgba8(const uint8_t* src, size_t count, uint8_t* out);
+typedef void (*Swap32RowFn)(const uint8_t* src, size_t count, uint8_t* out);
+const size_t kSwap32MinPixels = 8;
+const size_t kSwap32VariantCount = 3;
+extern const Variant<Swap32RowFn> kSwap32Variants[kSwap32VariantCount];
 
 // 5-bit channel to 8 bits, rounding down: v * 255 / 31.
 uint8_t tga_scale5(uint32_t v);

@@ -1,8 +1,10 @@
 #include "codec/bytes.h"
+#include "codec/formats.h"
 #include "codec/image.h"
+#include "codec/refusal.h"
+#include "crt/alloc.h"
 #include "crt/string.h"
-#include "crt/vector.h"
-#include "runtime/bnfs.h"
+#include "runtime/bnfs_file.h"
 
 namespace bn {
 namespace png {
@@ -82,24 +84,24 @@ void put_xcf_headers(XcfBuffer& b, uint32_t width, uint32_t height) {
   b.u32(height);
 }
 
-}  // namespace
-
 // All offsets in the file are 32-bit, and so is the host's file size: a file that would reach
 // 2^32 bytes is refused before anything is allocated or opened.
-bool save_xcf_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+bool write_xcf_file(const char* path, const uint8_t* rgba, int width, int height) {
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
   const uint64_t w = static_cast<uint64_t>(width);
   const uint64_t h = static_cast<uint64_t>(height);
   const uint64_t tiles_x = (w + kTileSize - 1) / kTileSize;
   const uint64_t tiles_y = (h + kTileSize - 1) / kTileSize;
   const uint64_t tiles = tiles_x * tiles_y;
-  if (tiles > kMaxTiles) return false;
+  if (tiles > kMaxTiles) return BN_REFUSED(kFileTooLarge, kNoOffset);
   const uint64_t file_bytes = kXcfFixedBytes + 4 * tiles + 4 * w * h;
-  if (file_bytes > BNFS_FILE_SIZE_MAX) return false;
+  if (file_bytes > BNFS_FILE_SIZE_MAX) return BN_REFUSED(kFileTooLarge, kNoOffset);
 
-  bn::vector<uint8_t> file_data;
-  if (!file_data.try_resize_for_overwrite(static_cast<size_t>(file_bytes))) return false;
-  XcfBuffer b(file_data.data());
+  // Built in one block that the file layer then takes over as the stream's content: the file
+  // is held once, at its exact size.
+  uint8_t* file_data = static_cast<uint8_t*>(bn_malloc(static_cast<size_t>(file_bytes)));
+  if (file_data == nullptr) return BN_REFUSED_ALLOCATION(file_bytes);
+  XcfBuffer b(file_data);
   put_xcf_headers(b, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   const size_t slots = b.pos();
   for (uint64_t t = 0; t <= tiles; t++) b.u32(0);  // tile offsets and their terminating 0
@@ -117,10 +119,23 @@ bool save_xcf_rgba8_file(const char* path, const uint8_t* rgba, int width, int h
   }
 
   BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) return false;
-  bool ok = bnfs_fwrite(file_data.data(), 1, file_data.size(), file) == file_data.size();
-  bool closed = bnfs_fclose(file) == 0;
+  if (file == nullptr) {
+    bn_free(file_data);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(file_bytes);
+  const bool ok = bnfs_fwrite_owned(file_data, size, file) == size;
+  const bool closed = bnfs_fclose(file) == 0;
   return ok && closed;
+}
+
+}  // namespace
+
+bool save_xcf_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
+  BN_BEGIN_REFUSALS(kXcfName);
+  const bool ok = write_xcf_file(path, rgba, width, height);
+  if (ok) BN_CLEAR_REFUSAL();
+  return ok;
 }
 
 }  // namespace png

@@ -46,6 +46,7 @@ int has(int c, uint8_t mask) {
 
 extern "C" int bn_isalnum(int c) { return has(c, kUpper | kLower | kDigit); }
 extern "C" int bn_isalpha(int c) { return has(c, kUpper | kLower); }
+extern "C" int bn_isblank(int c) { return c == ' ' || c == '\t'; }
 extern "C" int bn_iscntrl(int c) { return has(c, kCntrl); }
 extern "C" int bn_isdigit(int c) { return has(c, kDigit); }
 extern "C" int bn_isgraph(int c) { return has(c, kUpper | kLower | kDigit | kPunct); }

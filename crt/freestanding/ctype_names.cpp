@@ -1,9 +1,12 @@
-// Standard names of the character classes (freestanding build only).
+// Standard names of the character classes (freestanding build only): the definitions of
+// crt/include/ctype.h's declarations.
 #include "crt/ctype.h"
+#include "crt/include/ctype.h"
 
 extern "C" {
 int isalnum(int c) { return bn_isalnum(c); }
 int isalpha(int c) { return bn_isalpha(c); }
+int isblank(int c) { return bn_isblank(c); }
 int iscntrl(int c) { return bn_iscntrl(c); }
 int isdigit(int c) { return bn_isdigit(c); }
 int isgraph(int c) { return bn_isgraph(c); }

@@ -11,3 +11,6 @@ extern "C" __attribute__((weak)) void bn_exit_stop(int) {
   __cxa_finalize(nullptr);
   bn_abort();
 }
+
+// No handler, no destructor: the halt at once. Weak like bn_exit_stop, for the same hosts.
+extern "C" __attribute__((weak)) void bn__Exit(int) { bn_abort(); }

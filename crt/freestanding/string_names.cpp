@@ -1,6 +1,8 @@
-// Standard names of the memory and string functions (freestanding build only).
+// Standard names of the memory and string functions (freestanding build only): the definitions
+// of crt/include/string.h's declarations.
 #include <stddef.h>
 
+#include "crt/include/string.h"
 #include "crt/string.h"
 
 extern "C" {
@@ -17,6 +19,7 @@ int strncmp(const char* a, const char* b, size_t n) { return bn_strncmp(a, b, n)
 char* strchr(const char* s, int c) { return bn_strchr(s, c); }
 char* strrchr(const char* s, int c) { return bn_strrchr(s, c); }
 char* strcpy(char* dst, const char* src) { return bn_strcpy(dst, src); }
+char* stpcpy(char* dst, const char* src) { return bn_stpcpy(dst, src); }
 char* strncpy(char* dst, const char* src, size_t n) { return bn_strncpy(dst, src, n); }
 char* strcat(char* dst, const char* src) { return bn_strcat(dst, src); }
 char* strncat(char* dst, const char* src, size_t n) { return bn_strncat(dst, src, n); }

@@ -6,6 +6,7 @@
 __BN_BEGIN_DECLS
 int isalnum(int c);
 int isalpha(int c);
+int isblank(int c);
 int iscntrl(int c);
 int isdigit(int c);
 int isgraph(int c);

@@ -24,6 +24,7 @@ char* strpbrk(const char* s, const char* accept);
 char* strstr(const char* haystack, const char* needle);
 char* strtok(char* s, const char* delimiters);
 char* strcpy(char* dst, const char* src);
+char* stpcpy(char* dst, const char* src);
 char* strncpy(char* dst, const char* src, size_t n);
 char* strcat(char* dst, const char* src);
 char* strncat(char* dst, const char* src, size_t n);

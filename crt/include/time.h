@@ -7,6 +7,12 @@
 typedef __INT64_TYPE__ time_t;
 typedef long clock_t;
 #define CLOCKS_PER_SEC ((clock_t)1000000)
+#define TIME_UTC 1
+
+struct timespec {
+  time_t tv_sec;
+  long tv_nsec;
+};
 
 struct tm {
 #include "_bn_tm_fields.h"
@@ -16,6 +22,8 @@ __BN_BEGIN_DECLS
 clock_t clock(void);
 time_t time(time_t* t);
 double difftime(time_t end, time_t start);
+/* The fixed moment of time(), 0 nanoseconds, for TIME_UTC. */
+int timespec_get(struct timespec* ts, int base);
 time_t mktime(struct tm* tm);
 struct tm* gmtime(const time_t* t);
 struct tm* gmtime_r(const time_t* t, struct tm* out);

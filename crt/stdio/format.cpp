@@ -19,7 +19,7 @@ bool Sink::make_room() {
   return pos < cap;
 }
 
-void Sink::write(const char* s, size_t n) {
+void Sink::write_long(const char* s, size_t n) {
   total += n;
   while (n > 0 && (pos < cap || make_room())) {
     size_t k = cap - pos < n ? cap - pos : n;
@@ -30,7 +30,7 @@ void Sink::write(const char* s, size_t n) {
   }
 }
 
-void Sink::fill(char c, size_t n) {
+void Sink::fill_long(char c, size_t n) {
   total += n;
   while (n > 0 && (pos < cap || make_room())) {
     size_t k = cap - pos < n ? cap - pos : n;
@@ -64,12 +64,36 @@ enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdif
 const char kLowerDigits[] = "0123456789abcdef";
 const char kUpperDigits[] = "0123456789ABCDEF";
 
+// "00" to "99": base 10 writes two digits a step.
+const char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
 // Writes the digits of v backwards, ending just before `end`; returns how many.
-// Base 10 divides by multiplying (what the compiler does at -O2, but not at -Os); bases 8 and
-// 16 shift.
+// Base 10 divides by multiplying (what the compiler does at -O2, but not at -Os), by 100 while
+// two digits or more remain; bases 8 and 16 shift.
 size_t to_digits(uint64_t v, unsigned base, const char* alphabet, char* end) {
   size_t n = 0;
   int shift = base == 16 ? 4 : 3;
+  if (base == 10) {
+    char* p = end;
+    for (; v >= 100; p -= 2) {
+      // v / 100 for every 64-bit v: (v / 4) × ceil(2^68 / 100), the top 64 bits shifted by 2.
+      uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(v >> 2) * 0x28F5C28F5C28F5C3u) >> 66);
+      const char* pair = kDigitPairs + 2 * (v - q * 100);
+      p[-2] = pair[0];
+      p[-1] = pair[1];
+      v = q;
+    }
+    if (v >= 10) {
+      p -= 2;
+      p[0] = kDigitPairs[2 * v];
+      p[1] = kDigitPairs[2 * v + 1];
+    } else {
+      *--p = static_cast<char>('0' + v);
+    }
+    return static_cast<size_t>(end - p);
+  }
   do {
     uint64_t q = base == 10 ? static_cast<uint64_t>((static_cast<unsigned __int128>(v) * 0xcccccccccccccccdu) >> 67)
                             : v >> shift;
@@ -188,6 +212,9 @@ Length read_length(const char*& p) {
 // Reads the flags, width, precision and length of the directive after '%'; false when a
 // width or precision is too large for the result to be counted.
 bool read_directive(const char*& p, va_list* args, Directive& directive, Length& length) {
+  directive.left = directive.plus = directive.space = directive.alt = directive.zero = false;
+  directive.has_precision = false;
+  directive.precision = 0;
   for (;; p++) {
     if (*p == '-') directive.left = true;
     else if (*p == '+') directive.plus = true;
@@ -221,6 +248,24 @@ bool read_directive(const char*& p, va_list* args, Directive& directive, Length&
   length = read_length(p);
   directive.conv = *p;
   return directive.width < kFieldLimit && directive.precision < kFieldLimit;
+}
+
+// %n: the count of bytes so far, stored through the argument as its length modifier says.
+// Flags, width and precision change nothing. The count is the one the call would answer, so
+// it saturates where that does (the call then fails anyway).
+void store_count(va_list* args, Length length, uint64_t total) {
+  int64_t n = total > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(total);
+  switch (length) {
+    case Length::kChar: *va_arg(*args, signed char*) = static_cast<signed char>(n); break;
+    case Length::kShort: *va_arg(*args, short*) = static_cast<short>(n); break;
+    case Length::kLong: *va_arg(*args, long*) = n; break;
+    case Length::kLongLong:
+    case Length::kLongDouble: *va_arg(*args, long long*) = n; break;  // %Ln as %lln, as glibc
+    case Length::kMax: *va_arg(*args, intmax_t*) = n; break;
+    case Length::kSize: *va_arg(*args, ptrdiff_t*) = n; break;  // the signed type of size_t's width
+    case Length::kPtrdiff: *va_arg(*args, ptrdiff_t*) = n; break;
+    default: *va_arg(*args, int*) = static_cast<int>(n); break;
+  }
 }
 
 // One directive after its flags: false when the call must fail.
@@ -287,6 +332,14 @@ bool convert(Sink& sink, Directive& directive, Length length, va_list* args) {
   }
 }
 
+bool is_conversion(char c) {
+  switch (c) {
+    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'p': case 'c': case 's':
+    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 int format(Sink& sink, const char* format, va_list* args) {
@@ -307,8 +360,13 @@ int format(Sink& sink, const char* format, va_list* args) {
       p++;
       continue;
     }
-    if (bn_strchr("diuoxXpcseEfFgGaA", directive.conv) == nullptr || directive.conv == 0) {
-      // %n and unknown conversions are copied as they stand and consume no argument.
+    if (directive.conv == 'n') {
+      p++;
+      store_count(args, length, sink.total);
+      continue;
+    }
+    if (!is_conversion(directive.conv)) {
+      // Unknown conversions are copied as they stand and consume no argument.
       if (directive.conv != 0) p++;
       sink.write(start, static_cast<size_t>(p - start));
       continue;
@@ -326,7 +384,7 @@ namespace {
 
 // The caller's buffer, size - 1 bytes of text and the terminator; the rest is counted only.
 int format_to_buffer(char* buffer, size_t size, const char* format, va_list args) {
-  bn::fmt::Sink sink{buffer, size > 0 ? size - 1 : 0, 0, 0, nullptr, nullptr, false};
+  bn::fmt::Sink sink = bn::fmt::Sink::make(buffer, size > 0 ? size - 1 : 0, nullptr, nullptr);
   va_list copy;
   va_copy(copy, args);
   int n = bn::fmt::format(sink, format, &copy);

@@ -26,22 +26,53 @@ struct Sink {
     buf[pos++] = c;
     total++;
   }
-  void write(const char* s, size_t n);
-  void fill(char c, size_t n);
+  // Short pieces that fit (digits, a sign, padding of a few) go straight in; the rest, and an
+  // empty fill, take the out-of-line forms.
+  void write(const char* s, size_t n) {
+    if (n <= kShortPiece && n <= cap - pos) {
+      for (size_t i = 0; i < n; i++) buf[pos + i] = s[i];
+      pos += n;
+      total += n;
+      return;
+    }
+    write_long(s, n);
+  }
+  void fill(char c, size_t n) {
+    if (n != 0) fill_long(c, n);
+  }
+  void write_long(const char* s, size_t n);
+  void fill_long(char c, size_t n);
   bool make_room();
+  static constexpr size_t kShortPiece = 24;
+
+  // Field by field: at -Os the compiler clears an aggregate with `rep stosd` first, which costs
+  // a short snprintf a quarter of its time.
+  static Sink make(char* buf, size_t cap, bool (*flush)(Sink*), void* target) {
+    Sink s;
+    s.buf = buf;
+    s.cap = cap;
+    s.pos = 0;
+    s.total = 0;
+    s.flush = flush;
+    s.target = target;
+    s.failed = false;
+    return s;
+  }
 };
 
-// One conversion directive; width and precision are already taken from '*' arguments.
+// One conversion directive; width and precision are already taken from '*' arguments. No
+// member initialisers: the parser sets every field (initialisers make -Os clear the record with
+// `rep stosd` at every directive).
 struct Directive {
-  bool left = false;
-  bool plus = false;
-  bool space = false;
-  bool alt = false;
-  bool zero = false;
-  bool has_precision = false;
-  size_t width = 0;
-  size_t precision = 0;
-  char conv = 0;
+  bool left;
+  bool plus;
+  bool space;
+  bool alt;
+  bool zero;
+  bool has_precision;
+  size_t width;
+  size_t precision;
+  char conv;
 };
 
 // Pads a field of prefix_len + body_len bytes to the width: spaces before it, or zeros after

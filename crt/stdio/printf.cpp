@@ -19,7 +19,7 @@ bool write_piece(bn::fmt::Sink* sink) {
 int format_to_file(BNFSFile* stream, const char* format, va_list args) {
   if (stream == nullptr) return -1;
   char piece[kPiece];
-  bn::fmt::Sink sink{piece, sizeof piece, 0, 0, write_piece, stream, false};
+  bn::fmt::Sink sink = bn::fmt::Sink::make(piece, sizeof piece, write_piece, stream);
   va_list copy;
   va_copy(copy, args);
   int n = bn::fmt::format(sink, format, &copy);

@@ -1,5 +1,7 @@
 #include "crt/alloc.h"
 
+#include "crt/errno.h"
+
 #include "runtime/host.h"
 
 extern "C" void* bn_malloc(size_t size) { return bn_host_allocate(size); }
@@ -14,6 +16,14 @@ extern "C" void* bn_calloc(size_t count, size_t size) {
   void* p = bn_malloc(n);
   if (p != nullptr) __builtin_memset(p, 0, n);
   return p;
+}
+
+extern "C" void* bn_aligned_alloc(size_t alignment, size_t size) {
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > BN_HOST_ALIGNMENT) {
+    bn_errno = BN_EINVAL;
+    return nullptr;
+  }
+  return bn_malloc(size);
 }
 
 extern "C" void* bn_operator_new(size_t size) {

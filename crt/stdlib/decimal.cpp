@@ -20,15 +20,55 @@ struct Digits {
   const char* first;
   int64_t count;
   int64_t exp10;
+  const char* point;  // the point, when it lies among the significant digits; else null
 };
+
+// Eight digit characters as their value: the bytes less '0', then pairs, fours and the eight
+// combined by three multiplications (the SWAR method of parsing eight digits at once).
+inline uint32_t eight_digits(const char* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  v -= 0x3030303030303030u;
+  v = v * 10 + (v >> 8);  // each even byte: two digits
+  constexpr uint64_t kPairs = 0x000000FF000000FFu;
+  v = ((v & kPairs) * (100 + (1000000ull << 32)) + ((v >> 16) & kPairs) * (1 + (10000ull << 32))) >> 32;
+  return static_cast<uint32_t>(v);
+}
+
+// Reads the significant digits in order, the point skipped, eight at a time where it can.
+struct DigitReader {
+  const char* p;
+  const char* point;
+  // v followed by the k digits at *q, which holds no point.
+  __attribute__((always_inline)) static uint64_t run(const char*& q, int k, uint64_t v) {
+    const char* r = q;
+    for (; k >= 8; k -= 8, r += 8) v = v * 100000000 + eight_digits(r);
+    for (; k > 0; k--) v = v * 10 + static_cast<uint64_t>(*r++ - '0');
+    q = r;
+    return v;
+  }
+  // The next k digits (k <= 19) as an integer.
+  uint64_t take(int k) {
+    uint64_t v = 0;
+    if (point != nullptr && point - p < k) {
+      int before = static_cast<int>(point - p);
+      v = run(p, before, 0);
+      p = point + 1;
+      point = nullptr;
+      k -= before;
+    }
+    return run(p, k, v);
+  }
+};
+
+constexpr uint64_t kPowersOf10[20] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                      1000000000u, 10000000000u, 100000000000u, 1000000000000u, 10000000000000u,
+                                      100000000000000u, 1000000000000000u, 10000000000000000u, 100000000000000000u,
+                                      1000000000000000000u, 10000000000000000000u};
 
 // A midpoint between doubles has at most 769 significant digits, so the first 800 digits and
 // whether any non-zero digit follows them order the number against every midpoint exactly.
 constexpr int64_t kExactDigits = 800;
-
-// Beyond these powers of ten of the first digit, every number overflows or rounds to zero.
-constexpr int64_t kMaxExp10 = 308;
-constexpr int64_t kMinExp10 = -325;
 
 // 10^(28j) for j = -13..11 as hi:lo × 2^exp, hi:lo a 128-bit significand with its top bit set,
 // truncated (exact for 10^0 and 10^28). Made by scripts/gen-pow10-table.
@@ -78,13 +118,23 @@ struct Estimate {
   int exp;
 };
 
+// 5^0 to 5^27, the factor a step of the table leaves.
+constexpr uint64_t kPowersOf5[kPowerStep] = {
+    0x1u, 0x5u, 0x19u, 0x7du,
+    0x271u, 0xc35u, 0x3d09u, 0x1312du,
+    0x5f5e1u, 0x1dcd65u, 0x9502f9u, 0x2e90eddu,
+    0xe8d4a51u, 0x48c27395u, 0x16bcc41e9u, 0x71afd498du,
+    0x2386f26fc1u, 0xb1a2bc2ec5u, 0x3782dace9d9u, 0x1158e460913du,
+    0x56bc75e2d631u, 0x1b1ae4d6e2ef5u, 0x878678326eac9u, 0x2a5a058fc295edu,
+    0xd3c21bcecceda1u, 0x422ca8b0a00a425u, 0x14adf4b7320334b9u, 0x6765c793fa10079du,
+};
+
 // 10^q for q in [-364, 335]: within [z, z + 3).
 Estimate power_of_ten(int q) {
   int j = q >= 0 ? q / kPowerStep : -((-q + kPowerStep - 1) / kPowerStep);
   int r = q - j * kPowerStep;
   const Power& t = kPowers[j - kFirstPower];
-  uint64_t f = 1;
-  for (int i = 0; i < r; i++) f *= 5;
+  uint64_t f = kPowersOf5[r];
   // (hi:lo) × f is 192 bits: top holds the upper 128 of them, low the rest.
   u128 low_product = static_cast<u128>(t.lo) * f;
   u128 top = static_cast<u128>(t.hi) * f + (low_product >> 64);
@@ -109,38 +159,32 @@ Estimate estimate(uint64_t w, int q) {
   return {z, exp};
 }
 
-// The double of a normal estimate when its error cannot change the rounding; false otherwise
-// and for results below DBL_MIN, whose underflow needs the exact value.
-bool round_estimate(const Estimate& est, uint64_t& bits) {
+// The value of a normal estimate when its error cannot change the rounding; false otherwise
+// and for results below the smallest normal, whose underflow needs the exact value.
+bool round_estimate(const Estimate& est, uint64_t& bits, const FloatFormat& f) {
   int top = 127 + est.exp;
-  if (top > 1023) {
-    bits = kInfinityBits;
+  if (top > f.max_exponent) {
+    bits = f.infinity_bits();
     return true;
   }
-  if (top < -1022) return false;
-  constexpr u128 kHalf = static_cast<u128>(1) << 74;  // half a unit of the 53-bit significand
-  uint64_t mant = static_cast<uint64_t>(est.z >> 75);
-  u128 rest = est.z & ((kHalf << 1) - 1);
-  if (rest <= kHalf && rest + 8 > kHalf) return false;
-  if (rest > kHalf) mant++;
-  if ((mant >> 53) != 0) {
+  if (top < f.min_exponent) return false;
+  const int drop = 127 - f.fraction_bits;  // bits of the estimate below the significand
+  const u128 half = static_cast<u128>(1) << (drop - 1);
+  uint64_t mant = static_cast<uint64_t>(est.z >> drop);
+  u128 rest = est.z & ((half << 1) - 1);
+  if (rest <= half && rest + 8 > half) return false;
+  if (rest > half) mant++;
+  if ((mant >> (f.fraction_bits + 1)) != 0) {
     mant >>= 1;
     top++;
   }
-  bits = top > 1023 ? kInfinityBits : static_cast<uint64_t>(top + 1023) << 52 | (mant & kFractionMask);
+  bits = top > f.max_exponent ? f.infinity_bits()
+                              : static_cast<uint64_t>(top + f.max_exponent) << f.fraction_bits | (mant & f.fraction_mask());
   return true;
 }
 
 // The first n significant digits as an integer (n <= 19).
-uint64_t leading_digits(const Digits& d, int64_t n) {
-  uint64_t v = 0;
-  for (const char* p = d.first; n > 0; p++) {
-    if (*p == '.') continue;
-    v = v * 10 + static_cast<uint64_t>(*p - '0');
-    n--;
-  }
-  return v;
-}
+uint64_t leading_digits(const Digits& d, int64_t n) { return DigitReader{d.first, d.point}.take(static_cast<int>(n)); }
 
 // The sign of digits - c × 2^h, exactly: the digits as an integer D of at most 800 digits (and
 // a final 1 when non-zero digits were left out) times 10^q.
@@ -148,18 +192,11 @@ int compare_exact(const Digits& d, uint64_t c, int64_t h) {
   BigInt a(0);
   int64_t n = d.count < kExactDigits ? d.count : kExactDigits;
   int64_t q = d.exp10 - (n - 1);
-  const char* p = d.first;
+  DigitReader digits{d.first, d.point};
   for (int64_t left = n; left > 0;) {
-    uint32_t group = 0;
-    uint32_t scale = 1;
-    for (int i = 0; i < 9 && left > 0; p++) {
-      if (*p == '.') continue;
-      group = group * 10 + static_cast<uint32_t>(*p - '0');
-      scale *= 10;
-      i++;
-      left--;
-    }
-    a.mul_add(scale, group);
+    int k = left < 19 ? static_cast<int>(left) : 19;
+    a.mul_add(kPowersOf10[k], digits.take(k));
+    left -= k;
   }
   if (d.count > kExactDigits) {
     a.mul_add(10, 1);
@@ -176,83 +213,89 @@ int compare_exact(const Digits& d, uint64_t c, int64_t h) {
 
 // The exact decision for an estimate whose rounding is in doubt: the estimate puts the value
 // between mant and mant + 1 units, and one comparison with the midpoint chooses.
-uint64_t round_exact(const Digits& d, const Estimate& est, bool& range_error) {
+uint64_t round_exact(const Digits& d, const Estimate& est, bool& range_error, const FloatFormat& f) {
   int64_t top = 127 + est.exp;
-  int64_t ulp = top - 52 > -1074 ? top - 52 : -1074;
+  int64_t ulp = top - f.fraction_bits > f.min_ulp() ? top - f.fraction_bits : f.min_ulp();
   int64_t shift = ulp - est.exp;
   uint64_t mant = shift >= 128 ? 0 : static_cast<uint64_t>(est.z >> shift);
   int c = compare_exact(d, 2 * mant + 1, ulp - 1);
   uint64_t r = mant + (c > 0 || (c == 0 && (mant & 1) != 0) ? 1 : 0);
-  if (top < -1022) {
-    // Tiny after rounding: below (2^53 - 1/2) units of 2^-1075, that is (2^54 - 1) × 2^-1076.
-    bool inexact = c == 0 || compare_exact(d, r, -1074) != 0;
-    if (inexact && compare_exact(d, (static_cast<uint64_t>(1) << 54) - 1, -1076) < 0) range_error = true;
-    return r;  // 2^52 is DBL_MIN itself
+  if (top < f.min_exponent) {
+    // Tiny after rounding: below the smallest normal less a quarter unit of the smallest
+    // subnormal, (2^(fraction_bits + 2) - 1) quarter units (2^54 - 1 for a double).
+    bool inexact = c == 0 || compare_exact(d, r, f.min_ulp()) != 0;
+    uint64_t tiny = (static_cast<uint64_t>(4) << f.fraction_bits) - 1;
+    if (inexact && compare_exact(d, tiny, f.min_ulp() - 2) < 0) range_error = true;
+    return r;  // 2^fraction_bits is the smallest normal itself
   }
-  return pack_normal(r, ulp, range_error);
+  return pack_normal(r, ulp, range_error, f);
 }
 
-uint64_t to_double(const Digits& d, bool& range_error) {
-  if (d.count == 0) return 0;
-  if (d.exp10 > kMaxExp10) {
-    range_error = true;
-    return kInfinityBits;
+// One exact operation of the format's own arithmetic: w and 10^|q| are both exact in it.
+uint64_t exact_product(uint64_t w, int q, const FloatFormat& f) {
+  int k = q < 0 ? -q : q;
+  if (f.fraction_bits == kFloat.fraction_bits) {
+    float scale = 1;
+    for (int i = 0; i < k; i++) scale *= 10;
+    float v = q < 0 ? static_cast<float>(w) / scale : static_cast<float>(w) * scale;
+    uint32_t bits;
+    bn_memcpy(&bits, &v, sizeof bits);
+    return bits;
   }
-  if (d.exp10 < kMinExp10) {
+  double scale = 1;
+  for (int i = 0; i < k; i++) scale *= 10;
+  double v = q < 0 ? static_cast<double>(w) / scale : static_cast<double>(w) * scale;
+  uint64_t bits;
+  bn_memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+uint64_t to_binary(const Digits& d, bool& range_error, const FloatFormat& f) {
+  if (d.count == 0) return 0;
+  if (d.exp10 > f.max_exp10) {
+    range_error = true;
+    return f.infinity_bits();
+  }
+  if (d.exp10 < f.min_exp10) {
     range_error = true;
     return 0;
   }
   int64_t n = d.count < 19 ? d.count : 19;
   uint64_t w = leading_digits(d, n);
   int q = static_cast<int>(d.exp10 - (n - 1));
-  // Both w and 10^|q| are doubles: one rounding of the product or quotient is exact.
-  if (d.count <= 19 && w <= (static_cast<uint64_t>(1) << 53) && q >= -22 && q <= 22) {
-    double scale = 1;
-    for (int i = 0; i < (q < 0 ? -q : q); i++) scale *= 10;
-    double v = q < 0 ? static_cast<double>(w) / scale : static_cast<double>(w) * scale;
-    uint64_t bits;
-    bn_memcpy(&bits, &v, sizeof bits);
-    return bits;
-  }
+  // Both w and 10^|q| are exact in the format: one rounding of the product or quotient is exact.
+  if (d.count <= 19 && w <= f.exact_integer && q >= -f.exact_pow10 && q <= f.exact_pow10) return exact_product(w, q, f);
   Estimate est = estimate(w, q);
   uint64_t bits;
-  if (round_estimate(est, bits)) {
+  if (round_estimate(est, bits, f)) {
     // With digits left out the value lies between w and w + 1 at the same scale.
     uint64_t upper;
-    if (d.count <= 19 || (round_estimate(estimate(w + 1, q), upper) && upper == bits)) {
-      if (bits == kInfinityBits) range_error = true;
+    if (d.count <= 19 || (round_estimate(estimate(w + 1, q), upper, f) && upper == bits)) {
+      if (bits == f.infinity_bits()) range_error = true;
       return bits;
     }
   }
-  return round_exact(d, est, range_error);
+  return round_exact(d, est, range_error, f);
 }
 
 }  // namespace
 
-uint64_t parse_decimal(const char* p, const char** end, bool& range_error) {
+// The digits are found in runs (the integer part, the fraction) by a loop that tests one thing
+// a byte; the first and last non-zero digits are then found from the runs' ends, so a long text
+// costs one quick pass.
+uint64_t parse_decimal(const char* p, const char** end, bool& range_error, const FloatFormat& format) {
   *end = p;
-  Digits d{nullptr, 0, 0};
-  int64_t index = 0;  // digits read, the point skipped
-  int64_t point = -1;
-  int64_t first = -1;
-  int64_t last = -1;
-  for (;; p++) {
-    if (*p == '.' && point < 0) {
-      point = index;
-      continue;
-    }
-    if (!is_digit(*p)) break;
-    if (*p != '0') {
-      if (first < 0) {
-        first = index;
-        d.first = p;
-      }
-      last = index;
-    }
-    index++;
+  const char* int_start = p;
+  while (is_digit(*p)) p++;
+  const char* int_end = p;
+  const char* frac_start = p;
+  if (*p == '.') {
+    frac_start = ++p;
+    while (is_digit(*p)) p++;
   }
-  if (index == 0) return 0;  // "." or nothing: no number
-  if (point < 0) point = index;
+  const char* frac_end = p;
+  const int64_t int_digits = int_end - int_start;
+  if (int_digits + (frac_end - frac_start) == 0) return 0;  // "." or nothing: no number
   int64_t exp = 0;
   if ((*p | 0x20) == 'e') {
     const char* after;
@@ -260,10 +303,24 @@ uint64_t parse_decimal(const char* p, const char** end, bool& range_error) {
     if (after != p + 1) p = after;
   }
   *end = p;
-  if (first < 0) return 0;
-  d.count = last - first + 1;
-  d.exp10 = point - first - 1 + exp;
-  return to_double(d, range_error);
+  // The first non-zero digit and its index among the digits (the point skipped).
+  const char* first = int_start;
+  while (first < int_end && *first == '0') first++;
+  if (first == int_end) {
+    first = frac_start;
+    while (first < frac_end && *first == '0') first++;
+    if (first == frac_end) return 0;  // all zeros
+  }
+  const char* last = frac_end - 1;
+  while (last >= frac_start && *last == '0') last--;
+  if (last < frac_start) {
+    last = int_end - 1;
+    while (*last == '0') last--;  // stops at `first` at the latest
+  }
+  auto index = [&](const char* c) { return c < int_end ? c - int_start : int_digits + (c - frac_start); };
+  Digits d{first, index(last) - index(first) + 1, 0, first < int_end && last >= frac_start ? int_end : nullptr};
+  d.exp10 = int_digits - index(first) - 1 + exp;
+  return to_binary(d, range_error, format);
 }
 
 }  // namespace bn::number

@@ -1,5 +1,6 @@
 #include "crt/stdlib.h"
 
+#include "runtime/bnfs_file.h"
 #include "runtime/console.h"
 
 namespace {
@@ -17,8 +18,10 @@ extern "C" void bn_exit(int status) {
   // Taken off the table before the call, so a handler that registers another has it run next
   // and none runs twice.
   while (gHandlerCount > 0) gHandlers[--gHandlerCount]();
-  // C flushes every output stream at exit; the console's unfinished line is the one the
-  // library holds.
+  // Then, as C's exit does, every open stream is flushed and closed (temporary files removed),
+  // and the console's unfinished line, the one the library holds for stdout and stderr, goes
+  // out.
+  bnfs_close_all();
   bn_lua_flush_output();
   bn_exit_stop(status);
 }

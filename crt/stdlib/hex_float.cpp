@@ -13,39 +13,42 @@ int hex_value(char c) {
   return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
 }
 
-// The double nearest (m + a little, when sticky) × 2^e2, m != 0. Tininess is judged after
-// rounding, as the x86 processor does: a result below DBL_MIN that is inexact, or an inexact
-// value that only rounds up to DBL_MIN when its exponent is bounded, is an underflow.
-uint64_t round_binary(uint64_t m, bool sticky, int64_t e2, bool& range_error) {
+// The value nearest (m + a little, when sticky) × 2^e2 in the format, m != 0. Tininess is
+// judged after rounding, as the x86 processor does: a result below the smallest normal that is
+// inexact, or an inexact value that only rounds up to it when its exponent is bounded, is an
+// underflow.
+uint64_t round_binary(uint64_t m, bool sticky, int64_t e2, bool& range_error, const FloatFormat& f) {
   int lz = __builtin_clzll(m);
   m <<= lz;
   e2 -= lz;
   int64_t top = e2 + 63;  // the power of two of the first bit
-  if (top > 1023) {
+  if (top > f.max_exponent) {
     range_error = true;
-    return kInfinityBits;
+    return f.infinity_bits();
   }
-  int64_t ulp = top - 52 > -1074 ? top - 52 : -1074;
-  int64_t drop = ulp - e2;  // 11 or more
+  int64_t ulp = top - f.fraction_bits > f.min_ulp() ? top - f.fraction_bits : f.min_ulp();
+  int64_t drop = ulp - e2;  // 63 - fraction_bits or more
   uint64_t mant = drop < 64 ? m >> drop : 0;
   uint64_t rest = drop < 64 ? m & ((static_cast<uint64_t>(1) << drop) - 1) : m;
   uint64_t half = drop <= 64 ? static_cast<uint64_t>(1) << (drop - 1) : 0;
   bool up = drop <= 64 && (rest > half || (rest == half && (sticky || (mant & 1) != 0)));
   mant += up ? 1 : 0;
-  if (top < -1022) {
+  if (top < f.min_exponent) {
     bool inexact = rest != 0 || sticky;
-    // Rounded to 53 bits without a bound on the exponent, the value reaches 2^-1022 only from
-    // just below it: 53 one bits followed by at least a half.
-    bool reaches_min = top == -1023 && (m >> 11) == (static_cast<uint64_t>(1) << 53) - 1 && (m & 0x7ff) >= 0x400;
+    // Rounded to fraction_bits + 1 bits without a bound on the exponent, the value reaches the
+    // smallest normal only from just below it: all ones followed by at least a half.
+    int tail = 63 - f.fraction_bits;
+    bool reaches_min = top == f.min_exponent - 1 && (m >> tail) == (static_cast<uint64_t>(2) << f.fraction_bits) - 1 &&
+                       (m & ((static_cast<uint64_t>(1) << tail) - 1)) >= static_cast<uint64_t>(1) << (tail - 1);
     if (inexact && !reaches_min) range_error = true;
-    return mant;  // 2^52 is DBL_MIN itself
+    return mant;  // 2^fraction_bits is the smallest normal itself
   }
-  return pack_normal(mant, ulp, range_error);
+  return pack_normal(mant, ulp, range_error, f);
 }
 
 }  // namespace
 
-uint64_t parse_hex(const char* p, const char** end, bool& range_error) {
+uint64_t parse_hex(const char* p, const char** end, bool& range_error, const FloatFormat& format) {
   *end = p;
   uint64_t m = 0;
   bool sticky = false;
@@ -83,7 +86,7 @@ uint64_t parse_hex(const char* p, const char** end, bool& range_error) {
     }
   }
   *end = p;
-  return m == 0 ? 0 : round_binary(m, sticky, e2, range_error);
+  return m == 0 ? 0 : round_binary(m, sticky, e2, range_error, format);
 }
 
 }  // namespace bn::number

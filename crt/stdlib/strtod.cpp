@@ -1,5 +1,5 @@
-// bn_strtod and bn_atof: white space, sign, the words inf, infinity and nan(...), then the
-// decimal or hexadecimal number.
+// bn_strtod, bn_strtof and bn_atof: white space, sign, the words inf, infinity and nan(...),
+// then the decimal or hexadecimal number, rounded once to the format asked for.
 #include <stdint.h>
 
 #include "crt/errno.h"
@@ -44,7 +44,7 @@ bool is_nan_char(char c) {
 
 // "nan" has been read at p; takes "(n-chars)" when it follows. The n-chars are the payload
 // when they read whole as an unsigned number (base 0).
-uint64_t read_nan(const char* p, const char** end) {
+uint64_t read_nan(const char* p, const char** end, const FloatFormat& format) {
   uint64_t payload = 0;
   *end = p;
   if (*p == '(') {
@@ -54,16 +54,15 @@ uint64_t read_nan(const char* p, const char** end) {
       // A payload beyond 64 bits saturates and sets ERANGE, as glibc has it.
       char* used;
       uint64_t v = bn_strtoull(p + 1, &used, 0);
-      if (used == q) payload = v & kFractionMask;
+      if (used == q) payload = v & format.fraction_mask();
       *end = q + 1;
     }
   }
-  return kQuietNanBits | payload;
+  return format.quiet_nan_bits() | payload;
 }
 
-}  // namespace
-
-extern "C" double bn_strtod(const char* s, char** end) {
+// The bits of the value in the format, its sign included.
+uint64_t parse_float(const char* s, char** end, const FloatFormat& format) {
   const char* p = s;
   while (is_space(*p)) p++;
   bool negative = *p == '-';
@@ -72,22 +71,38 @@ extern "C" double bn_strtod(const char* s, char** end) {
   bool range_error = false;
   uint64_t bits = 0;
   if (starts_with_word(p, "inf")) {
-    bits = kInfinityBits;
+    bits = format.infinity_bits();
     stop = p + (starts_with_word(p, "infinity") ? 8 : 3);
   } else if (starts_with_word(p, "nan")) {
-    bits = read_nan(p + 3, &stop);
+    bits = read_nan(p + 3, &stop, format);
   } else if (p[0] == '0' && (p[1] | 0x20) == 'x') {
-    bits = parse_hex(p + 2, &stop, range_error);
+    bits = parse_hex(p + 2, &stop, range_error, format);
     if (stop == p + 2) stop = p + 1;  // "0x" with no hex digit after it: the "0" alone
   } else {
-    bits = parse_decimal(p, &stop, range_error);
+    bits = parse_decimal(p, &stop, range_error, format);
     if (stop == p) stop = s;
   }
   if (stop == s) bits = 0, negative = false;
   if (range_error) bn_errno = BN_ERANGE;
-  if (negative) bits |= static_cast<uint64_t>(1) << 63;
+  if (negative) bits |= static_cast<uint64_t>(1) << format.sign_bit();
   if (end != nullptr) *end = const_cast<char*>(stop);
+  return bits;
+}
+
+}  // namespace
+
+extern "C" double bn_strtod(const char* s, char** end) {
+  uint64_t bits = parse_float(s, end, kDouble);
   double v;
+  bn_memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// Rounded once, from the digits: a double rounded again to float would be wrong on the texts
+// that lie near a float midpoint.
+extern "C" float bn_strtof(const char* s, char** end) {
+  uint32_t bits = static_cast<uint32_t>(parse_float(s, end, kFloat));
+  float v;
   bn_memcpy(&v, &bits, sizeof v);
   return v;
 }

@@ -90,3 +90,7 @@ extern "C" unsigned long long bn_strtoull(const char* s, char** end, int base) {
 extern "C" int bn_atoi(const char* s) { return static_cast<int>(bn_strtol(s, nullptr, 10)); }
 extern "C" long bn_atol(const char* s) { return bn_strtol(s, nullptr, 10); }
 extern "C" long long bn_atoll(const char* s) { return bn_strtoll(s, nullptr, 10); }
+
+// intmax_t and uintmax_t are long and unsigned long on x86-64.
+extern "C" intmax_t bn_strtoimax(const char* s, char** end, int base) { return bn_strtol(s, end, base); }
+extern "C" uintmax_t bn_strtoumax(const char* s, char** end, int base) { return bn_strtoul(s, end, base); }

@@ -1,20 +1,28 @@
+// The memory functions: each calls the form of crt/string/forms.h that this processor runs.
 #include "crt/string.h"
 
-// x86_64 string instructions: fast for large copies on every processor with ERMSB, and they
-// keep the compiler from recognising a plain loop here and calling memcpy back. The boot host
-// gets these; the hosted build hands copies to the C library's memcpy and memset instead, which
-// the sanitizers can see into (they cannot see into inline assembly).
-extern "C" void* bn_copy_forward(void* dst, const void* src, size_t n) {
-  void* d = dst;
-  __asm__ volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
-  return dst;
-}
+#include "crt/string/forms.h"
 
-extern "C" void* bn_fill_bytes(void* dst, int value, size_t n) {
-  void* d = dst;
-  __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
-  return dst;
-}
+using namespace bn::str;
+using bn::png::Choice;
+using bn::png::choose;
+
+namespace {
+Choice<CopyFn> gMove;
+Choice<FillFn> gFill;
+Choice<MemcmpFn> gMemcmp;
+Choice<MemchrFn> gMemchr;
+Choice<MemchrFn> gMemrchr;
+}  // namespace
+
+// The library's own copy and fill, behind bn_memcpy, bn_memmove and bn_memset on the boot
+// host. (Their first call chooses a form through the CPU probe, which copies nothing itself: a
+// copy there would come back here before the choice is made.) The hosted build hands those three to the C library instead, which the sanitizers can
+// see into (they cannot see into the forms' `rep movsb`); these names stay callable there for
+// the tests and benchmarks.
+extern "C" void* bn_copy_forward(void* dst, const void* src, size_t n) { return choose(gMove, kMoveForms)(dst, src, n); }
+extern "C" void* bn_move_bytes(void* dst, const void* src, size_t n) { return choose(gMove, kMoveForms)(dst, src, n); }
+extern "C" void* bn_fill_bytes(void* dst, int value, size_t n) { return choose(gFill, kFillForms)(dst, value, n); }
 
 extern "C" void* bn_memcpy(void* dst, const void* src, size_t n) {
 #ifdef BN_FREESTANDING
@@ -22,26 +30,6 @@ extern "C" void* bn_memcpy(void* dst, const void* src, size_t n) {
 #else
   return __builtin_memcpy(dst, src, n);
 #endif
-}
-
-extern "C" void* bn_move_bytes(void* dst, const void* src, size_t n) {
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  if (d == s || n == 0) return dst;
-  // A forward copy is safe unless dst starts inside [src, src + n): rep movsb moves one byte
-  // at a time in increasing order.
-  if (d < s || static_cast<size_t>(d - s) >= n) return bn_copy_forward(dst, src, n);
-  while (n >= 8) {
-    n -= 8;
-    uint64_t w;
-    __builtin_memcpy(&w, s + n, 8);
-    __builtin_memcpy(d + n, &w, 8);
-  }
-  while (n > 0) {
-    n--;
-    d[n] = s[n];
-  }
-  return dst;
 }
 
 extern "C" void* bn_memmove(void* dst, const void* src, size_t n) {
@@ -60,19 +48,6 @@ extern "C" void* bn_memset(void* dst, int value, size_t n) {
 #endif
 }
 
-extern "C" int bn_memcmp(const void* a, const void* b, size_t n) {
-  const uint8_t* x = static_cast<const uint8_t*>(a);
-  const uint8_t* y = static_cast<const uint8_t*>(b);
-  for (size_t i = 0; i < n; i++) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-extern "C" void* bn_memchr(const void* s, int c, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(s);
-  for (size_t i = 0; i < n; i++) {
-    if (p[i] == static_cast<uint8_t>(c)) return const_cast<uint8_t*>(p + i);
-  }
-  return nullptr;
-}
+extern "C" int bn_memcmp(const void* a, const void* b, size_t n) { return choose(gMemcmp, kMemcmpForms)(a, b, n); }
+extern "C" void* bn_memchr(const void* s, int c, size_t n) { return choose(gMemchr, kMemchrForms)(s, c, n); }
+extern "C" void* bn_memrchr(const void* s, int c, size_t n) { return choose(gMemrchr, kMemrchrForms)(s, c, n); }

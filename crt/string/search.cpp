@@ -48,15 +48,6 @@ extern "C" char* bn_strstr(const char* haystack, const char* needle) {
   return nullptr;
 }
 
-extern "C" void* bn_memrchr(const void* s, int c, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(s);
-  while (n > 0) {
-    n--;
-    if (p[n] == static_cast<uint8_t>(c)) return const_cast<uint8_t*>(p + n);
-  }
-  return nullptr;
-}
-
 extern "C" char* bn_strtok(char* s, const char* delimiters) {
   if (s == nullptr) s = gTokenNext;
   if (s == nullptr) return nullptr;

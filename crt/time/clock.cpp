@@ -13,6 +13,13 @@ extern "C" bn_time_t bn_time(bn_time_t* t) {
   return kFixedTime;
 }
 
+extern "C" int bn_timespec_get(struct bn_timespec* ts, int base) {
+  if (base != BN_TIME_UTC) return 0;
+  ts->tv_sec = kFixedTime;
+  ts->tv_nsec = 0;
+  return base;
+}
+
 // Exact when the difference fits 64 bits; otherwise each end is rounded first.
 extern "C" double bn_difftime(bn_time_t end, bn_time_t start) {
   bn_time_t difference = 0;

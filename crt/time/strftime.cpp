@@ -1,6 +1,7 @@
 // strftime in the C locale. Numbers print as the C library on Linux prints them: a field of n
-// digits is zero-padded to n characters, the sign counted among them; years and centuries are
-// plain decimals; fields out of their range print as they are, names out of range as "?".
+// digits is zero-padded to n characters, the sign counted among them; years are plain
+// decimals, centuries have at least two digits as C asks (glibc prints one below year 1000);
+// fields out of their range print as they are, names out of range as "?".
 #include "crt/string.h"
 #include "crt/time.h"
 #include "crt/time/calendar.h"
@@ -104,7 +105,8 @@ bool convert(Out& out, char c, const bn_tm& tm) {
     case 'h': put_name(out, tm.tm_mon, kMonths, 12, true); break;
     case 'B': put_name(out, tm.tm_mon, kMonths, 12, false); break;
     case 'c': format(out, "%a %b %e %H:%M:%S %Y", tm); break;
-    case 'C': out.put_number(floor_div(full_year(tm), 100), 1, '0'); break;
+    // C asks for two digits (00-99); years 0 to 999 have a century of one digit.
+    case 'C': out.put_number(floor_div(full_year(tm), 100), 2, '0'); break;
     case 'd': out.put_number(tm.tm_mday, 2, '0'); break;
     case 'D':
     case 'x': format(out, "%m/%d/%y", tm); break;

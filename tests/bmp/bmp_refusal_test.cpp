@@ -39,30 +39,30 @@ Bytes truncated(Bytes b, size_t n) {
 
 std::vector<Refused> refusal_cases() {
   std::vector<Refused> c;
-  c.push_back({"25 bytes", truncated(edited([](BmpFields&) {}), 25), "BMP: headers past the end", 0});
-  c.push_back({"header size 20", edited([](BmpFields& f) { f.header_size = 20; }), "BMP: header size not supported", 14});
+  c.push_back({"25 bytes", truncated(edited([](BmpFields&) {}), 25), "headers past the end", 0});
+  c.push_back({"header size 20", edited([](BmpFields& f) { f.header_size = 20; }), "header size not supported", 14});
   {
     Bytes b = edited([](BmpFields&) {});
     bmptest::put32(b, 14, 4000);
-    c.push_back({"header longer than the file", b, "BMP: information header past the end", 14});
+    c.push_back({"header longer than the file", b, "information header past the end", 14});
   }
-  c.push_back({"width -1", edited([](BmpFields& f) { f.width = -1; }), "BMP: zero or negative width", 18});
+  c.push_back({"width -1", edited([](BmpFields& f) { f.width = -1; }), "zero or negative width", 18});
   c.push_back({"core width 0", edited([](BmpFields& f) { f.header_size = 12; f.width = 0; }),
-               "BMP: zero or negative width", 18});
-  c.push_back({"height 0", edited([](BmpFields& f) { f.height = 0; }), "BMP: zero height", 22});
-  c.push_back({"core height 0", edited([](BmpFields& f) { f.header_size = 12; f.height = 0; }), "BMP: zero height", 20});
-  c.push_back({"planes 2", edited([](BmpFields& f) { f.planes = 2; }), "BMP: plane count not supported", 26});
+               "zero or negative width", 18});
+  c.push_back({"height 0", edited([](BmpFields& f) { f.height = 0; }), "zero height", 22});
+  c.push_back({"core height 0", edited([](BmpFields& f) { f.header_size = 12; f.height = 0; }), "zero height", 20});
+  c.push_back({"planes 2", edited([](BmpFields& f) { f.planes = 2; }), "plane count not supported", 26});
   c.push_back({"core planes 2", edited([](BmpFields& f) { f.header_size = 12; f.planes = 2; }),
-               "BMP: plane count not supported", 22});
+               "plane count not supported", 22});
   c.push_back({"pixel offset at the end", edited([](BmpFields& f) { f.pixel_offset = 58; }),
-               "BMP: pixel data offset past the end", 10});
+               "pixel data offset past the end", 10});
   c.push_back({"compression 1", edited([](BmpFields& f) { f.bits = 8; f.compression = 1; }),
-               "BMP: run-length compression not supported", 30});
+               "run-length compression not supported", 30});
   c.push_back({"compression 2", edited([](BmpFields& f) { f.bits = 4; f.compression = 2; }),
-               "BMP: run-length compression not supported", 30});
-  c.push_back({"compression 4", edited([](BmpFields& f) { f.compression = 4; }), "BMP: JPEG compression not supported", 30});
-  c.push_back({"compression 5", edited([](BmpFields& f) { f.compression = 5; }), "BMP: PNG compression not supported", 30});
-  c.push_back({"compression 7", edited([](BmpFields& f) { f.compression = 7; }), "BMP: compression not supported", 30});
+               "run-length compression not supported", 30});
+  c.push_back({"compression 4", edited([](BmpFields& f) { f.compression = 4; }), "JPEG compression not supported", 30});
+  c.push_back({"compression 5", edited([](BmpFields& f) { f.compression = 5; }), "PNG compression not supported", 30});
+  c.push_back({"compression 7", edited([](BmpFields& f) { f.compression = 7; }), "compression not supported", 30});
   c.push_back({"alpha masks beside a 40-byte header, file of 69 bytes",
                truncated(edited([](BmpFields& f) {
                            f.bits = 16;
@@ -71,30 +71,30 @@ std::vector<Refused> refusal_cases() {
                            f.pixel_offset = 54;
                          }),
                          69),
-               "BMP: masks past the end", 54});
+               "masks past the end", 54});
   c.push_back({"256 palette entries declared, 2 present", edited([](BmpFields& f) {
                  f.bits = 8;
                  f.palette = palette({{1, 2, 3}, {4, 5, 6}});
                  f.pixel_offset = 54;
                }),
-               "BMP: palette past the end", 54});
+               "palette past the end", 54});
   c.push_back({"2 bits per pixel", edited([](BmpFields& f) {
                  f.bits = 2;
                  f.palette = palette({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
                }),
-               "BMP: bit count not supported", 28});
+               "bit count not supported", 28});
   c.push_back({"core header, 2 bits per pixel", edited([](BmpFields& f) {
                  f.header_size = 12;
                  f.bits = 2;
                  f.palette = palette({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, true);
                }),
-               "BMP: bit count not supported", 24});
+               "bit count not supported", 24});
   c.push_back({"second row one byte short", truncated(edited([](BmpFields& f) {
                                                      f.height = 2;
                                                      f.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
                                                    }),
                                                    54 + 7),
-               "BMP: pixel data past the end", 54});
+               "pixel data past the end", 54});
   // 1 bit, width 10, one colour: pixel 9 (byte 1 of the row) holds index 1. Pixels at 58.
   c.push_back({"1-bit index beyond the palette", edited([](BmpFields& f) {
                  f.bits = 1;
@@ -103,7 +103,7 @@ std::vector<Refused> refusal_cases() {
                  f.palette = palette({{1, 2, 3}});
                  f.pixels = {0x00, 0x40, 0, 0};
                }),
-               "BMP: colour index outside the palette", 59});
+               "colour index outside the palette", 59});
   // 8 bits, two colours, bottom to top: the second stored row (the top one, read first) holds
   // index 2. Pixels at 62, rows of 4 bytes.
   c.push_back({"8-bit index beyond the palette, bottom-up", edited([](BmpFields& f) {
@@ -113,7 +113,7 @@ std::vector<Refused> refusal_cases() {
                  f.palette = palette({{1, 2, 3}, {4, 5, 6}});
                  f.pixels = {0, 0, 0, 0, 2, 0, 0, 0};
                }),
-               "BMP: colour index outside the palette", 66});
+               "colour index outside the palette", 66});
   // 4 bits, three colours: the low nibble (pixel 1) holds index 3.
   c.push_back({"4-bit index beyond the palette", edited([](BmpFields& f) {
                  f.bits = 4;
@@ -122,7 +122,7 @@ std::vector<Refused> refusal_cases() {
                  f.palette = palette({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
                  f.pixels = {0x23, 0, 0, 0};
                }),
-               "BMP: colour index outside the palette", 66});
+               "colour index outside the palette", 66});
   return c;
 }
 

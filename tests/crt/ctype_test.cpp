@@ -14,7 +14,7 @@ TEST(CrtCtype, ClassesMatchTheCLibraryOverEveryByte) {
     int (*theirs)(int);
   };
   const Class classes[] = {{"isalnum", bn_isalnum, isalnum}, {"isalpha", bn_isalpha, isalpha},
-                           {"iscntrl", bn_iscntrl, iscntrl}, {"isdigit", bn_isdigit, isdigit},
+                           {"isblank", bn_isblank, isblank}, {"iscntrl", bn_iscntrl, iscntrl}, {"isdigit", bn_isdigit, isdigit},
                            {"isgraph", bn_isgraph, isgraph}, {"islower", bn_islower, islower},
                            {"isprint", bn_isprint, isprint}, {"ispunct", bn_ispunct, ispunct},
                            {"isspace", bn_isspace, isspace}, {"isupper", bn_isupper, isupper},
@@ -32,7 +32,7 @@ TEST(CrtCtype, ClassesMatchTheCLibraryOverEveryByte) {
 
 TEST(CrtCtype, ValuesOutsideTheBytesAreInNoClass) {
   for (int c : {-2, -129, 256, 0x141, 1 << 20}) {
-    EXPECT_EQ(bn_isalpha(c) | bn_isprint(c) | bn_iscntrl(c) | bn_isspace(c), 0) << c;
+    EXPECT_EQ(bn_isalpha(c) | bn_isblank(c) | bn_isprint(c) | bn_iscntrl(c) | bn_isspace(c), 0) << c;
     EXPECT_EQ(bn_toupper(c), c);
     EXPECT_EQ(bn_tolower(c), c);
   }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <ctime>
 #include <random>
 #include <string>
@@ -67,10 +68,25 @@ std::string bn_format(const char* f, const bn_tm& t) {
   size_t n = bn_strftime(out, sizeof out, f, &t);
   return std::string(out, n);
 }
+// glibc prints the century of the years 0 to 999 in one digit, where C asks for two (00-09):
+// its own digit, with the zero C asks for before it.
+std::string with_two_digit_century(const char* f, const bn_tm& t) {
+  std::string out;
+  bool short_century = t.tm_year + 1900 >= 0 && t.tm_year + 1900 <= 999;
+  for (const char* p = f; *p != 0; p++) {
+    if (*p == '%' && p[1] == '%') {
+      out += *p++;
+    } else if (*p == '%' && short_century && (p[1] == 'C' || (p[1] == 'E' && p[2] == 'C'))) {
+      out += '0';
+    }
+    out += *p;
+  }
+  return out;
+}
 std::string libc_format(const char* f, const bn_tm& t) {
   tm lt = to_libc(t);
   char out[1024];
-  size_t n = strftime(out, sizeof out, f, &lt);
+  size_t n = strftime(out, sizeof out, with_two_digit_century(f, t).c_str(), &lt);
   return std::string(out, n);
 }
 
@@ -114,6 +130,13 @@ TEST_F(CrtTime, StrftimeSequencesThatAreNoConversion) {
     EXPECT_EQ(bn_format(f, parts), libc_format(f, parts)) << f;
   }
   EXPECT_EQ(bn_format("%c|%Z|%z", parts), "Mon Jan  1 00:00:00 2024|GMT|+0000");
+  const std::pair<int, const char*> centuries[] = {{0, "00"}, {9, "00"}, {99, "00"}, {100, "01"}, {999, "09"},
+                                                   {1000, "10"}, {2024, "20"}, {10000, "100"}, {-1, "-1"}};
+  for (const auto& c : centuries) {
+    parts.tm_year = c.first - 1900;
+    EXPECT_EQ(bn_format("%C", parts), c.second) << c.first;
+    EXPECT_EQ(bn_format("%EC", parts), c.second) << c.first;
+  }
   // Widths and flags are GNU extensions, not read: the C library pads this year to 5 digits.
   EXPECT_EQ(bn_format("%5Y", parts), "%5Y");
 }

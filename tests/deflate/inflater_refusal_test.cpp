@@ -182,9 +182,9 @@ std::vector<Row> rows() {
     r.push_back({"distance too far in the fast loop", z(fixed_block(lead, match3(18), lead), lead), kNoOutputLimit,
                  "deflate: distance too far back", nullptr});
   }
-  r.push_back({"output past the limit", z(fixed_block(lead), lead), 299, "deflate: output limit exceeded", nullptr});
+  r.push_back({"output past the limit", z(fixed_block(lead), lead), 299, "deflate: output limit reached", nullptr});
   r.push_back({"stored output past the limit", z({0x01, 5, 0, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'}, bytes_of("hello")),
-               4, "deflate: output limit exceeded", nullptr});
+               4, "deflate: output limit reached", nullptr});
   return r;
 }
 
@@ -267,6 +267,45 @@ TEST_F(InflaterRefusal, StreamsThatDecodeRecordNothing) {
   }
   bn::png::clear_refusal();
 }
+
+#ifdef BN_HAVE_ZLIB
+// Short streams, whose last bytes the fast loop decodes from a copy with zeros after it and whose
+// output it may begin a step at the limit for: at a limit of their size they decode, one byte
+// less fails for the limit, on the whole-buffer and the streaming paths; cut anywhere with their
+// trailer kept, both paths give the same reason.
+TEST_F(InflaterRefusal, ShortStreamsAtTheLimitAndCut) {
+  for (int kind = 0; kind < 4; kind++) {
+    for (size_t size = 1; size < 700; size += 37) {
+      const Bytes data = sample_data(kind, size, static_cast<uint32_t>(size));
+      for (int level : {0, 1, 6, 9}) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) + " level " + std::to_string(level));
+        const Bytes z = zlib_compress(data, level, 0);
+        bn::vector<uint8_t> out;
+        bn::png::begin_refusals("png");
+        ASSERT_TRUE(Inflater::inflate_bytes(z.data(), z.size(), out, size));
+        EXPECT_TRUE(Bytes(out.begin(), out.end()) == data);
+        EXPECT_TRUE(stream_through(z, size));
+        EXPECT_FALSE(Inflater::inflate_bytes(z.data(), z.size(), out, size - 1));
+        EXPECT_EQ(reason_now(), "deflate: output limit reached");
+        bn::png::begin_refusals("png");
+        EXPECT_FALSE(stream_through(z, size - 1));
+        EXPECT_EQ(reason_now(), "deflate: output limit reached") << "streaming";
+        for (size_t cut = 2; cut + 4 < z.size(); cut++) {
+          Bytes m(z.begin(), z.begin() + static_cast<long>(cut));
+          m.insert(m.end(), z.end() - 4, z.end());
+          bn::png::begin_refusals("png");
+          EXPECT_FALSE(Inflater::inflate_bytes(m.data(), m.size(), out, kNoOutputLimit));
+          const std::string whole = reason_now();
+          bn::png::begin_refusals("png");
+          EXPECT_FALSE(stream_through(m, kNoOutputLimit));
+          EXPECT_EQ(reason_now(), whole) << "cut at " << cut;
+        }
+      }
+    }
+  }
+  bn::png::clear_refusal();
+}
+#endif
 
 // The output (whole-buffer) or the window (streaming) refused by the host.
 TEST_F(InflaterRefusal, MemoryRefusedIsAnAllocationRefusal) {

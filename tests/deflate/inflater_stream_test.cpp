@@ -87,6 +87,36 @@ TEST_F(InflaterStream, ZlibStreamsThroughWindowsOfEveryKind) {
   EXPECT_EQ(bnhost::SimHost::instance().stats().live_bytes, live);
 }
 
+// Reads of half a window up to whole pieces wider than the 32 KiB of history (PNG rows wider than
+// that): each fill then finds more than the history unread, all of which must stay, and the
+// stream must still end exactly at its trailer.
+TEST_F(InflaterStream, ReadsWiderThanTheHistory) {
+  const uint64_t live = live_bytes_baseline();
+  const std::vector<uint8_t> data = residuals(300000, 17);
+  struct Read {
+    size_t piece, step;
+  };
+  const Read reads[] = {{65536, 32768}, {65536, 65536}, {40000, 40000}, {100000, 100000}, {33000, 32769}, {32768, 32768}};
+  std::mt19937 rng(17);
+  for (int level : {0, 1, 6, 9}) {
+    const std::vector<uint8_t> z = zlib_compress(data, level, Z_DEFAULT_STRATEGY);
+    const bn::vector<bn::ByteSpan> spans = cut_into_spans(z, rng);
+    for (const Read& r : reads) {
+      const Result got = stream_through(spans, data.size(), r.piece, r.step);
+      ASSERT_TRUE(got.ok) << level << " " << r.piece << " " << r.step;
+      ASSERT_TRUE(got.out == data) << level << " " << r.piece << " " << r.step;
+      // One byte more between the last block and the trailer: refused, as whole-buffer decoding does.
+      std::vector<uint8_t> extra(z.begin(), z.end() - 4);
+      extra.push_back(0);
+      extra.insert(extra.end(), z.end() - 4, z.end());
+      bn::vector<bn::ByteSpan> one;
+      one.push_back({extra.data(), extra.size()});
+      EXPECT_FALSE(stream_through(one, data.size(), r.piece, r.step).ok) << level << " " << r.piece;
+    }
+  }
+  EXPECT_EQ(bnhost::SimHost::instance().stats().live_bytes, live);
+}
+
 TEST_F(InflaterStream, FailuresAnswerAsTheWholeBuffer) {
   const uint64_t live = live_bytes_baseline();
   // Past the 32 KiB of history, where the window pauses and slides.

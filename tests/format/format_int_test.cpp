@@ -1,5 +1,5 @@
 // Integer, character, string and pointer conversions against glibc; the directive rules
-// (flags, '*', length modifiers, %n unhonoured), the result and truncation.
+// (flags, '*', length modifiers, %n), the result and truncation.
 #include <climits>
 #include <cstdint>
 #include <cwchar>
@@ -122,13 +122,45 @@ TEST(FormatInt, WideCharactersOfTheCLocale) {
   EXPECT_EQ(ours("%.1ls", L"h\u00e9"), glibc("%.1ls", L"h\u00e9"));
 }
 
-TEST(FormatInt, UnhonouredAndUnknownDirectivesStandAsWritten) {
-  int n = 5;
-  EXPECT_EQ(ours("a%nb%5nc%hhnd%qe%d", 7).text, "a%nb%5nc%hhnd%qe7");
-  EXPECT_EQ(ours("%d%n", 1, &n).text, "1%n");
-  EXPECT_EQ(n, 5);
+TEST(FormatInt, UnknownDirectivesStandAsWritten) {
+  EXPECT_EQ(ours("a%qb%yc%d", 7).text, "a%qb%yc7");
   EXPECT_EQ(ours("end %").text, "end %");
   EXPECT_EQ(ours("%5%|%-5%").text, glibc("%5%|%-5%").text);
+}
+
+// %n takes its pointer argument (so what follows reads the right one) and stores the count so
+// far in the type its length modifier names; flags and width change nothing.
+TEST(FormatInt, CountStoredAsGlibcStoresIt) {
+  struct Counts {
+    signed char hh = -1;
+    short h = -1;
+    int i = -1;
+    long l = -1;
+    long long ll = -1;
+    intmax_t j = -1;
+    size_t z = 7;
+    ptrdiff_t t = -1;
+    bool operator==(const Counts& o) const {
+      return hh == o.hh && h == o.h && i == o.i && l == o.l && ll == o.ll && j == o.j && z == o.z && t == o.t;
+    }
+  };
+  auto check = [](const char* f, auto call) {
+    Counts mine_counts, their_counts;
+    Output mine = call(true, mine_counts), theirs = call(false, their_counts);
+    EXPECT_EQ(mine, theirs) << f;
+    EXPECT_TRUE(mine_counts == their_counts) << f;
+  };
+  // The same call of ours and of glibc's, its arguments naming the fields of `c`.
+#define BN_BOTH(f, ...) check(f, [](bool m, Counts& c) { return m ? ours(f, __VA_ARGS__) : glibc(f, __VA_ARGS__); })
+  BN_BOTH("%d%n|%d", 1, &c.i, 2);
+  BN_BOTH("%n%s", &c.i, "text");
+  BN_BOTH("ab%hhn%hn%n%ln%lln%jn%zn%tn.", &c.hh, &c.h, &c.i, &c.l, &c.ll, &c.j, &c.z, &c.t);
+  BN_BOTH("%5n%-3nx%s%n", &c.i, &c.l, "yz", &c.ll);
+  BN_BOTH("%300d%hhn%d", 1, &c.hh, 2);  // 300 does not fit a signed char: stored modulo 256
+#undef BN_BOTH
+  int n = -1;
+  EXPECT_EQ(ours("%d%n|%d", 1, &n, 2).text, "1|2");
+  EXPECT_EQ(n, 1);
 }
 
 TEST(FormatInt, ResultAndTruncation) {

@@ -73,8 +73,10 @@ TEST(CrtFormat, Conversions) {
   EXPECT_EQ(fmt("%*d", 4, 1), "   1");
   EXPECT_EQ(fmt("%d", -2147483647 - 1), "-2147483648");
   EXPECT_EQ(fmt("%s", static_cast<const char*>(nullptr)), "(null)");
-  // %n is never honoured and unknown conversions print as they stand, consuming nothing.
-  EXPECT_EQ(fmt("a%nb%qc%d", 5), "a%nb%qc5");
+  // Unknown conversions print as they stand, consuming nothing; %n takes its pointer.
+  int count = 0;
+  EXPECT_EQ(fmt("a%nb%qc%d", &count, 5), "ab%qc5");
+  EXPECT_EQ(count, 1);
   EXPECT_EQ(fmt("trailing %"), "trailing %");
 }
 

@@ -20,6 +20,7 @@ int freestanding_main(void) {
   strcat(buffer, "cd");
   strncat(buffer, "efgh", 2);
   strcpy(buffer + 10, strchr(text, 'v'));
+  n += (size_t)(stpcpy(buffer + 30, "end") - buffer);
   n += (size_t)strcmp(buffer, part) + (size_t)strncmp(buffer, part, 2) + (size_t)strcoll(buffer, part) +
        strxfrm(buffer + 20, part, 8) + (size_t)memcmp(buffer, part, 2);
   n += (size_t)(strrchr(text, 'e') - text) + strlen(strerror(2));

@@ -14,6 +14,8 @@ int freestanding_main(void) {
   struct tm* local = localtime(&now);
   gmtime_r(&now, &parts);
   localtime_r(&now, &parts);
+  struct timespec ts;
+  if (timespec_get(&ts, TIME_UTC) != TIME_UTC || ts.tv_sec != now) return 1;
   parts.tm_mday += 40;
   time_t later = mktime(&parts);
   char text[64];

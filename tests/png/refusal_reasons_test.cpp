@@ -222,6 +222,13 @@ std::vector<Case> data_cases() {
                      .chunk("IDAT", Bytes(z.begin() + 4, z.end())).iend().bytes(),
                  "IDAT: image data too short", kAfterIhdr});
   }
+  // Rows beyond the last: the Inflater stops at the picture's size, and the rule is named.
+  c.push_back({"two rows for one", gray_start().idat(rows_none({{7}, {8}})).iend().bytes(),
+               "IDAT: more image data than the picture holds", kAfterIhdr});
+  c.push_back({"two rows for one, RGBA", PngBuilder().ihdr(1, 1, 8, 6).idat(rows_none({{1, 2, 3, 4}, {5, 6, 7, 8}})).iend().bytes(),
+               "IDAT: more image data than the picture holds", kAfterIhdr});
+  c.push_back({"one byte more than the rows", gray_start().idat({0, 7, 0}).iend().bytes(),
+               "IDAT: more image data than the picture holds", kAfterIhdr});
   c.push_back({"filter type 5", gray_start().idat({5, 7}).iend().bytes(), "IDAT: unknown filter type", kAfterIhdr});
   c.push_back({"filter type 5, RGBA", PngBuilder().ihdr(1, 1, 8, 6).idat({5, 1, 2, 3, 4}).iend().bytes(),
                "IDAT: unknown filter type", kAfterIhdr});
@@ -248,6 +255,7 @@ std::vector<Case> data_cases() {
   const Fdat fdats[] = {
       {"half a row", rgba_rows(1, 9), "fdAT: frame data too short"},
       {"filter type 5", {5, 1, 1, 1, 1, 1, 1, 1, 1}, "fdAT: unknown filter type"},
+      {"a second row", rows_none({{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}}), "fdAT: more image data than the frame holds"},
   };
   for (const Fdat& f : fdats) {
     PngBuilder b = anim_start(1).idat(rgba_rows(2, 1)).chunk("fcTL", fctl_data(2, 1, 0, 0));

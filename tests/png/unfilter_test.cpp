@@ -116,7 +116,7 @@ TEST(Unfilter, FastMatchesPlainOnRandomRows) {
 namespace {
 
 // Each form of the row filters behind unfilter_row_to against the plain definition, whatever
-// this run selected: Paeth on 3- and 4-byte pixels and Up, rows of every length up to a few
+// this run selected: Paeth on 3-, 4-, 6- and 8-byte pixels and Up, rows of every length up to a few
 // vector steps and some long ones, on random bytes, on bytes from a small set (ties) and on
 // flat stretches.
 TEST(Unfilter, EveryRowFormMatchesPlain) {
@@ -148,6 +148,8 @@ TEST(Unfilter, EveryRowFormMatchesPlain) {
   };
   check("paeth 3", 4, 3, bn::png::kPaeth3Variants);
   check("paeth 4", 4, 4, bn::png::kPaeth4Variants);
+  check("paeth 6", 4, 6, bn::png::kPaeth6Variants);
+  check("paeth 8", 4, 8, bn::png::kPaeth8Variants);
   check("up", 2, 1, bn::png::kUpRowVariants);
 }
 
@@ -155,7 +157,7 @@ TEST(Unfilter, EveryRowFormMatchesPlain) {
 
 namespace {
 
-// Every Paeth neighbourhood (a, b, c) on every byte lane, for the forms of 3- and 4-byte pixels
+// Every Paeth neighbourhood (a, b, c) on every byte lane, for the forms of 3-, 4-, 6- and 8-byte pixels
 // (each lane its own vector arithmetic), and for every pixel size through unfilter_row_to. A row
 // is built backwards from the bytes it must reconstruct to (src = wanted - predictor, the
 // predictor as the format defines it), so the left bytes a are chosen as freely as the previous
@@ -210,12 +212,46 @@ TEST(Unfilter, PaethFormsMatchPlainOnEveryNeighbourhood) {
       SCOPED_TRACE("b " + std::to_string(pairs[0].first) + " c " + std::to_string(pairs[0].second));
       check("plain", [&](uint8_t* dst) { unfilter_row_plain(4, dst, r.src.data(), r.prev.data(), n, bpp); });
       check("unfilter_row_to", [&](uint8_t* dst) { unfilter_row_to(4, dst, r.src.data(), r.prev.data(), n, bpp); });
-      if (bpp == 3 || bpp == 4) {
-        bntest::for_each_variant(bpp == 3 ? bn::png::kPaeth3Variants : bn::png::kPaeth4Variants, [&](const auto& v) {
+      const auto* table = bpp == 3   ? &bn::png::kPaeth3Variants
+                          : bpp == 4 ? &bn::png::kPaeth4Variants
+                          : bpp == 6 ? &bn::png::kPaeth6Variants
+                          : bpp == 8 ? &bn::png::kPaeth8Variants
+                                     : nullptr;
+      if (table != nullptr) {
+        bntest::for_each_variant(*table, [&](const auto& v) {
           check(v.name, [&](uint8_t* dst) { v.fn(dst, r.src.data(), r.prev.data(), n); });
         });
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every Average neighbourhood (left a, up b) on every byte of the pixel, for every pixel size:
+// the row is built backwards from the bytes it must reconstruct to, pixel j wanting j mod 256
+// and its up byte j / 256, so that the pairs (a, b) of pixels 1 to 65536 are all 65536 pairs.
+TEST(Unfilter, AverageMatchesPlainOnEveryNeighbourhood) {
+  const size_t pixels = 65537;
+  for (size_t bpp : {1, 2, 3, 4, 6, 8}) {
+    const size_t n = pixels * bpp;
+    Bytes src(n), prev(n), wanted(n);
+    for (size_t i = 0; i < n; i++) {
+      wanted[i] = static_cast<uint8_t>(i / bpp);
+      prev[i] = static_cast<uint8_t>(i / bpp / 256);
+    }
+    for (size_t i = 0; i < n; i++) {
+      const int a = i >= bpp ? wanted[i - bpp] : 0;
+      src[i] = static_cast<uint8_t>(wanted[i] - (a + prev[i]) / 2);
+    }
+    Bytes got(n + 8, 0xEE), plain(n + 8, 0xEE);
+    ASSERT_TRUE(unfilter_row_to(3, got.data(), src.data(), prev.data(), n, bpp));
+    ASSERT_TRUE(unfilter_row_plain(3, plain.data(), src.data(), prev.data(), n, bpp));
+    EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), got.begin())) << "bpp " << bpp;
+    EXPECT_EQ(got, plain) << "bpp " << bpp;
+    EXPECT_EQ(got[n], 0xEE) << "bpp " << bpp << ": written past the row";
   }
 }
 

@@ -56,8 +56,8 @@ TEST_F(BnfsTest, ModeCharactersSetTheFlags) {
       {"x", false, false, false, false},  {"", false, false, false, false},
       {"bt", false, false, false, false},
   };
-  host().put_file("f", bytes("hello"));
   for (const Case& c : cases) {
+    host().put_file("f", bytes("hello"));
     BNFSFile* f = bnfs_fopen("f", c.mode);
     ASSERT_NE(f, nullptr) << c.mode;
     EXPECT_EQ(f->kind, FileKind::Regular);
@@ -70,7 +70,8 @@ TEST_F(BnfsTest, ModeCharactersSetTheFlags) {
     EXPECT_EQ(f->size, truncates ? 0u : 5u) << c.mode;
     EXPECT_EQ(f->position, c.append ? 5u : 0u) << c.mode;
     EXPECT_EQ(bnfs_fclose(f), 0);
-    EXPECT_EQ(stored("f"), "hello") << c.mode << ": an unwritten stream must not store";
+    // "w" empties the file as C's fopen does; other unwritten streams store nothing.
+    EXPECT_EQ(stored("f"), truncates ? "" : "hello") << c.mode;
 
     bn_errno = 0;
     BNFSFile* m = bnfs_fopen("missing", c.mode);
@@ -104,14 +105,46 @@ TEST_F(BnfsTest, ReadOnlyOpenReadsInPlaceAndWritableOpenCopies) {
   EXPECT_EQ(bnfs_fclose(r), 0);
 }
 
-TEST_F(BnfsTest, WriteModeReplacesOnlyWhenWritten) {
+// C truncates an existing file at a "w" open; here the empty content reaches the store at the
+// first flush or close, whether or not anything was written.
+TEST_F(BnfsTest, WriteModeEmptiesAnExistingFile) {
+  struct Case {
+    const char* mode;
+    bool flush_first;
+  };
+  const Case cases[] = {{"w", false}, {"wb", false}, {"w+", false}, {"w", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    host().put_file("f", bytes("old content"));
+    BNFSFile* f = bnfs_fopen("f", c.mode);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(stored("f"), "old content") << "nothing reaches the host at open";
+    if (c.flush_first) {
+      EXPECT_EQ(bnfs_fflush(f), 0);
+      EXPECT_EQ(stored("f"), "");
+    }
+    EXPECT_EQ(bnfs_fclose(f), 0);
+    EXPECT_EQ(stored("f"), "");
+  }
+  // A failed store keeps the old file, and close tries again.
   host().put_file("f", bytes("old content"));
   BNFSFile* f = bnfs_fopen("f", "w");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(bnfs_fclose(f), 0);
+  host().fail_call(Service::Store, 1);
+  EXPECT_EQ(bnfs_fflush(f), -1);
   EXPECT_EQ(stored("f"), "old content");
+  EXPECT_EQ(bnfs_fclose(f), 0);
+  EXPECT_EQ(stored("f"), "");
+  // A missing file opened with "w" and never written is still never stored.
+  f = bnfs_fopen("new", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(bnfs_fclose(f), 0);
+  EXPECT_FALSE(host().has_file("new"));
+}
 
-  f = bnfs_fopen("f", "wb");
+TEST_F(BnfsTest, WriteModeReplacesWithWhatWasWritten) {
+  host().put_file("f", bytes("old content"));
+  BNFSFile* f = bnfs_fopen("f", "wb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(bnfs_fwrite("x", 1, 1, f), 1u);
   EXPECT_EQ(stored("f"), "old content") << "nothing reaches the host before a flush or close";

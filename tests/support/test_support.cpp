@@ -20,7 +20,7 @@ struct FeatureName {
 const FeatureName kFeatureNames[] = {
     {"ssse3", bn::png::kCpuSsse3}, {"sse4.1", bn::png::kCpuSse41}, {"pclmul", bn::png::kCpuPclmul},
     {"avx2", bn::png::kCpuAvx2},   {"vpclmul", bn::png::kCpuVpclmul},
-    {"fma", bn::png::kCpuFma},
+    {"fma", bn::png::kCpuFma},     {"avx512", bn::png::kCpuAvx512},
 };
 
 // The variant matrix: BN_TEST_CPU_FEATURES restricts the library to some features for the whole
@@ -115,6 +115,14 @@ std::string fnv1a64_hex(const uint8_t* p, size_t n) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
+}
+
+std::string last_refusal_text() {
+  const bn::png::Refusal* r = bn_last_refusal();
+  if (r == nullptr) return "<none>";
+  char text[256];
+  bn::png::format_refusal(*r, nullptr, text, sizeof text);
+  return text;
 }
 
 const bn::png::Refusal* refusal_of(const std::vector<uint8_t>& file, const char* format) {

@@ -47,6 +47,10 @@ void for_each_variant(const bn::png::Variant<Fn> (&table)[N], Body&& body) {
   }
 }
 
+// The text of bn_last_refusal() as hosts show it ("png: IDAT: CRC mismatch at byte 8231"), or
+// "<none>" when nothing is recorded.
+std::string last_refusal_text();
+
 // Loads file, which the reader of format must refuse leaving the Image empty, and gives the
 // refusal it recorded (nullptr, with a test failure, when it recorded none).
 const bn::png::Refusal* refusal_of(const std::vector<uint8_t>& file, const char* format);

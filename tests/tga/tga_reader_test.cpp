@@ -339,3 +339,39 @@ TEST(TgaScale5, RoundsDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each form of the 32-bit conversion against the definition, a pixel at a time: counts from
+// one register of the widest form up past several steps (every remainder of a step), on random
+// bytes, with the bytes around the output untouched; and bgra32_to_rgba8 itself on every count
+// from 0, below the forms' minimum too.
+TEST(TgaSwap32, EveryFormMatchesTheDefinition) {
+  std::mt19937 rng(32);
+  Bytes src(4 * 300);
+  for (auto& b : src) b = static_cast<uint8_t>(rng());
+  auto definition = [&](size_t count) {
+    Bytes want(4 * count + 8, 0xEE);
+    for (size_t i = 0; i < count; i++) {
+      want[4 * i] = src[4 * i + 2];
+      want[4 * i + 1] = src[4 * i + 1];
+      want[4 * i + 2] = src[4 * i];
+      want[4 * i + 3] = src[4 * i + 3];
+    }
+    return want;
+  };
+  bntest::for_each_variant(bn::png::kSwap32Variants, [&](const auto& v) {
+    for (size_t count = bn::png::kSwap32MinPixels; count <= 300; count++) {
+      Bytes got(4 * count + 8, 0xEE);
+      v.fn(src.data(), count, got.data());
+      ASSERT_EQ(got, definition(count)) << "count " << count;
+    }
+  });
+  for (size_t count = 0; count <= 40; count++) {
+    Bytes got(4 * count + 8, 0xEE);
+    bn::png::bgra32_to_rgba8(src.data(), count, got.data());
+    ASSERT_EQ(got, definition(count)) << "count " << count;
+  }
+}
+
+}  // namespace

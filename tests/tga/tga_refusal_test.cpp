@@ -41,65 +41,65 @@ Bytes rle24(uint16_t width, Bytes packets) {
 std::vector<Refused> refusal_cases() {
   const TgaFields one = truecolour(1, 1, 0, {30, 20, 10});
   std::vector<Refused> c;
-  c.push_back({"width 0", with_footer(build(edited(one, [](TgaFields& f) { f.width = 0; }))), "TGA: zero width", 12});
-  c.push_back({"height 0", with_footer(build(edited(one, [](TgaFields& f) { f.height = 0; }))), "TGA: zero height", 14});
+  c.push_back({"width 0", with_footer(build(edited(one, [](TgaFields& f) { f.width = 0; }))), "zero width", 12});
+  c.push_back({"height 0", with_footer(build(edited(one, [](TgaFields& f) { f.height = 0; }))), "zero height", 14});
   c.push_back({"image type 0", with_footer(build(edited(one, [](TgaFields& f) { f.image_type = 0; }))),
-               "TGA: image type not supported", 2});
+               "image type not supported", 2});
   c.push_back({"image type 32", with_footer(build(edited(one, [](TgaFields& f) { f.image_type = 32; }))),
-               "TGA: image type not supported", 2});
+               "image type not supported", 2});
   c.push_back({"grey of 24 bits", with_footer(build(edited(one, [](TgaFields& f) { f.image_type = 3; }))),
-               "TGA: pixel depth not supported", 16});
+               "pixel depth not supported", 16});
   {
     // The ID field claims 255 bytes; the file ends with the footer.
     Bytes b = with_footer(build(one));
     b[0] = 255;
-    c.push_back({"image ID beyond the end", b, "TGA: image ID past the end", 18});
+    c.push_back({"image ID beyond the end", b, "image ID past the end", 18});
   }
   c.push_back({"colour map beyond the end", with_footer(build(edited(one, [](TgaFields& f) {
                  f.map_type = 1;
                  f.map_length = 100;
                  f.map_entry_bits = 24;
                }))),
-               "TGA: colour map past the end", 18});
+               "colour map past the end", 18});
   c.push_back({"colour-mapped without a map", with_footer(build(edited(one, [](TgaFields& f) {
                  f.image_type = 1;
                  f.depth = 8;
                }))),
-               "TGA: colour-mapped image without a colour map", 1});
+               "colour-mapped image without a colour map", 1});
   c.push_back({"colour map of 8-bit entries", with_footer(build(edited(mapped(0, 3, {0}), [](TgaFields& f) {
                  f.map_entry_bits = 8;
                }))),
-               "TGA: colour map entry size not supported", 7});
+               "colour map entry size not supported", 7});
   c.push_back({"uncompressed, one byte short", build(truecolour(2, 1, 0, {1, 2, 3, 4, 5})),
-               "TGA: pixel data past the end", 18});
+               "pixel data past the end", 18});
   c.push_back({"run-length, far too short for the picture", rle24(1000, {0xFF, 1, 2, 3}),
-               "TGA: pixel data past the end", 18});
+               "pixel data past the end", 18});
   // One pixel (packet at 18), then a run packet at 22 whose value is cut after two bytes.
-  c.push_back({"run packet value cut", rle24(4, {0x80, 1, 2, 3, 0x82, 1, 2}), "TGA: run-length packet past the end", 22});
+  c.push_back({"run packet value cut", rle24(4, {0x80, 1, 2, 3, 0x82, 1, 2}), "run-length packet past the end", 22});
   c.push_back({"raw packet values cut", rle24(4, {0x80, 1, 2, 3, 0x02, 1, 2, 3, 4, 5, 6, 7}),
-               "TGA: run-length packet past the end", 22});
+               "run-length packet past the end", 22});
   // Three pixels of four, then the data ends where the next packet header would be.
   c.push_back({"no packet for the last pixel", rle24(4, {0x82, 1, 2, 3, 0, 0, 0}),
-               "TGA: run-length packet past the end", 22});
+               "run-length packet past the end", 22});
   c.push_back({"run packet of 5 for 4 pixels", rle24(4, {0x84, 1, 2, 3}),
-               "TGA: run-length packet past the last pixel", 18});
+               "run-length packet past the last pixel", 18});
   c.push_back({"raw packet of 2 for 1 pixel", rle24(1, {0x01, 1, 2, 3, 4, 5, 6}),
-               "TGA: run-length packet past the last pixel", 18});
+               "run-length packet past the last pixel", 18});
   // Map of entries 2..5 (12 bytes at 18), indices at 30: the third is 6.
-  c.push_back({"index above the map", build(mapped(2, 4, {2, 5, 6, 3})), "TGA: colour index outside the colour map", 32});
+  c.push_back({"index above the map", build(mapped(2, 4, {2, 5, 6, 3})), "colour index outside the colour map", 32});
   c.push_back({"index below the map, stored right to left", build(edited(mapped(2, 4, {3, 1, 4}), [](TgaFields& f) {
                  f.descriptor = 0x10;
                })),
-               "TGA: colour index outside the colour map", 31});
+               "colour index outside the colour map", 31});
   // Run-length: raw packet at 30 (indices 2, 3), run packet at 33 whose value (at 34) is 7.
   c.push_back({"run of an index outside the map", build(edited(mapped(2, 4, {0x01, 2, 3, 0x80, 7}, 9), [](TgaFields& f) {
                  f.width = 3;
                })),
-               "TGA: colour index outside the colour map", 34});
+               "colour index outside the colour map", 34});
   c.push_back({"raw packet with an index outside the map", build(edited(mapped(2, 4, {0x02, 2, 3, 9}, 9), [](TgaFields& f) {
                  f.width = 3;
                })),
-               "TGA: colour index outside the colour map", 33});
+               "colour index outside the colour map", 33});
   return c;
 }
 

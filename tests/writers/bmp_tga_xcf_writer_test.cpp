@@ -1,6 +1,11 @@
+#include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "codec/image.h"
+#include "codec/refusal.h"
+#include "runtime/bnfs.h"
 #include "tests/entry/file_layer_hooks.h"
 #include "tests/writers/writer_support.h"
 
@@ -160,15 +165,17 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
     const char* what;
     Saver save;
     int width, height;
+    const char* reason;  // the writer's refusal, as bn_last_refusal's text gives it
   };
+  const std::string too_large = std::string(": ") + bn::png::kFileTooLarge;
   const std::vector<Case> cases = {
-      {"BMP of 2^32 pixel bytes", bn::png::save_bmp_rgba8_file, 32768, 32768},
-      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1},
-      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536},
-      {"TGA file beyond 2^32 bytes", bn::png::save_tga_rgba8_file, 65535, 65535},
-      {"XCF with too many tiles", bn::png::save_xcf_rgba8_file, 2147483647, 2147483647},
-      {"XCF file reaching 2^32 bytes", bn::png::save_xcf_rgba8_file, 32768, 32768},
-      {"PNG file beyond 2^32 bytes", bn::png::save_png_rgba8_file, 32768, 32768},
+      {"BMP of 2^32 pixel bytes", bn::png::save_bmp_rgba8_file, 32768, 32768, "bmp"},
+      {"TGA wider than 65535", bn::png::save_tga_rgba8_file, 65536, 1, "tga: width or height above 65535"},
+      {"TGA taller than 65535", bn::png::save_tga_rgba8_file, 1, 65536, "tga: width or height above 65535"},
+      {"TGA file beyond 2^32 bytes", bn::png::save_tga_rgba8_file, 65535, 65535, "tga"},
+      {"XCF with too many tiles", bn::png::save_xcf_rgba8_file, 2147483647, 2147483647, "xcf"},
+      {"XCF file reaching 2^32 bytes", bn::png::save_xcf_rgba8_file, 32768, 32768, "xcf"},
+      {"PNG file beyond 2^32 bytes", bn::png::save_png_rgba8_file, 32768, 32768, "png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,6 +185,8 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
     EXPECT_TRUE(bntest::hooks().calls.empty());
     EXPECT_EQ(host().stats().allocate_calls, calls);
     EXPECT_FALSE(host().has_file("big"));
+    const std::string want = std::strchr(c.reason, ':') != nullptr ? c.reason : c.reason + too_large;
+    EXPECT_EQ(bntest::last_refusal_text(), want);
   }
   // The largest XCF that fits: 4 x W x H + 4N + 181 just under 2^32 is accepted by the size
   // rule (its buffer is then refused by the budget here, still before any file).
@@ -185,10 +194,43 @@ TEST_F(Writers, OversizedPicturesAreRefusedUpFront) {
   EXPECT_FALSE(bn::png::save_xcf_rgba8_file("big", px, 32767, 32760));
   EXPECT_EQ(host().stats().largest_request, 181u + 4 * 512 * 512 + 4ull * 32767 * 32760);
   EXPECT_FALSE(host().has_file("big"));
+  EXPECT_EQ(bntest::last_refusal_text(),
+            "xcf: allocation refused: " + std::to_string(host().stats().largest_request) + " bytes");
 }
 
-// Row by row writers: the writes in order, and at a short write no further write, a close, and
-// false. The single-write XCF writer: a short write stores nothing.
+// Each writer records its refusals for bn_last_refusal as the readers do: a buffer the host
+// refuses names its size; a store that fails is the file layer's to tell (bn_errno), not a
+// refusal; a save that succeeds leaves no record behind.
+TEST_F(Writers, RefusalsAreRecordedAndASuccessClearsThem) {
+  const Bytes px = gradient_pixels(300, 300);
+  // What each asks for first: its whole file. PNG: signature, IHDR, 6 stored blocks of
+  // filtered rows in 2 IDAT chunks, IEND; XCF: 181 bytes, 25 tile offsets, the pixels; BMP:
+  // the 122 bytes of headers and the pixels; TGA: the 18-byte header, the pixels, the footer.
+  const std::map<std::string, uint64_t> first_request = {
+      {"png", 8 + 25 + (2 + 6 * 5 + 300 * 1201 + 4) + 2 * 12 + 12},
+      {"bmp", 122 + 300 * 300 * 4},
+      {"tga", 18 + 300 * 300 * 4 + 26},
+      {"xcf", 181 + 25 * 4 + 300 * 300 * 4}};
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.ext);
+    host().fail_call(bnhost::Service::Allocate, 1);
+    EXPECT_FALSE(f.save("m", px.data(), 300, 300));
+    EXPECT_EQ(bntest::last_refusal_text(),
+              std::string(f.ext) + ": allocation refused: " + std::to_string(first_request.at(f.ext)) + " bytes");
+    host().clear_failures();
+    host().fail_call(bnhost::Service::Store, 1);
+    bn_errno = 0;
+    EXPECT_FALSE(f.save("m", px.data(), 300, 300));
+    EXPECT_EQ(bn_last_refusal(), nullptr);
+    EXPECT_EQ(bn_errno, 5);
+    EXPECT_TRUE(f.save("m", px.data(), 300, 300));
+    EXPECT_EQ(bn_last_refusal(), nullptr);
+  }
+}
+
+// Each writer builds its whole file first and hands it to the file layer in one write, which
+// the stream takes over (the file held once, at its exact size): at a short write, a close,
+// false, and nothing stored.
 TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
   Bytes px = gradient_pixels(3, 2);
   struct Case {
@@ -197,9 +239,9 @@ TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
     std::vector<std::string> writes;  // the full sequence of fwrite sizes
   };
   const std::vector<Case> cases = {
-      {"bmp", bn::png::save_bmp_rgba8_file, {"fwrite 14", "fwrite 108", "fwrite 12", "fwrite 12"}},
-      {"tga", bn::png::save_tga_rgba8_file, {"fwrite 18", "fwrite 12", "fwrite 12", "fwrite 26"}},
-      {"xcf", bn::png::save_xcf_rgba8_file, {"fwrite 209"}},
+      {"bmp", bn::png::save_bmp_rgba8_file, {"fwrite_owned 146"}},
+      {"tga", bn::png::save_tga_rgba8_file, {"fwrite_owned 68"}},
+      {"xcf", bn::png::save_xcf_rgba8_file, {"fwrite_owned 209"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +264,7 @@ TEST_F(Writers, ShortWritesStopTheWriterAndCloseTheFile) {
       expect.push_back("fclose");
       EXPECT_EQ(bntest::hooks().calls, expect);
       EXPECT_EQ(stored("w").size(), written_before);
-      written_before += std::stoul(c.writes[nth - 1].substr(7));
+      written_before += std::stoul(c.writes[nth - 1].substr(c.writes[nth - 1].rfind(' ') + 1));
     }
   }
 }

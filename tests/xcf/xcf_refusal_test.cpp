@@ -46,7 +46,7 @@ struct Row {
 
 // A refusal of the Inflater names its own rule ("zlib: ..."); without one the tile's is given.
 bool zlib_reason(const std::string& reason) {
-  return reason.rfind("zlib: ", 0) == 0 || reason == "XCF: zlib tile does not inflate";
+  return reason.rfind("zlib: ", 0) == 0 || reason == "zlib tile does not inflate";
 }
 
 // reason nullptr: any of the zlib reasons.
@@ -73,77 +73,77 @@ TEST_F(XcfRefusal, EachRuleNamesItsReasonAndByte) {
   const Bytes valid_rle = {3, 1, 3, 2, 3, 3, 3, 255};  // each channel one run of 4
 
   const std::vector<Row> rows = {
-      {"29 bytes", nullptr, [](File&, Bytes& b) { b.resize(29); }, "XCF: header past the end", at(0)},
-      {"letter in the version", [](File& f) { f.version = "v0a3"; }, nullptr, "XCF: version not supported", at(9)},
-      {"byte 13 not 0", nullptr, [](File&, Bytes& b) { b[13] = 1; }, "XCF: version not supported", at(9)},
-      {"width 0", nullptr, [](File&, Bytes& b) { put_be32(b, 14, 0); }, "XCF: canvas size zero", at(14)},
-      {"base type 3", [](File& f) { f.base_type = 3; }, nullptr, "XCF: base type not supported", at(22)},
+      {"29 bytes", nullptr, [](File&, Bytes& b) { b.resize(29); }, "header past the end", at(0)},
+      {"letter in the version", [](File& f) { f.version = "v0a3"; }, nullptr, "version not supported", at(9)},
+      {"byte 13 not 0", nullptr, [](File&, Bytes& b) { b[13] = 1; }, "version not supported", at(9)},
+      {"width 0", nullptr, [](File&, Bytes& b) { put_be32(b, 14, 0); }, "canvas size zero", at(14)},
+      {"base type 3", [](File& f) { f.base_type = 3; }, nullptr, "base type not supported", at(22)},
       {"canvas of 2^64 pixels",
        nullptr, [](File&, Bytes& b) { put_be32(b, 14, 0xFFFFFFFFu); put_be32(b, 18, 0xFFFFFFFFu); },
-       "XCF: canvas too large", at(14)},
+       "canvas too large", at(14)},
       {"property list cut in an entry", nullptr, [](File&, Bytes& b) { b.resize(30); },
-       "XCF: property list past the end", at(30)},
+       "property list past the end", at(30)},
       {"image property longer than the file", nullptr, [](File&, Bytes& b) { put_be32(b, 30, 0xFFFFFFF0u); },
-       "XCF: property length past the end", at(26)},
+       "property length past the end", at(26)},
       {"image end entry of length 4", [](File& f) { f.image_end_length = 4; }, nullptr,
-       "XCF: property list end with a nonzero length", [](const File& f, const Bytes&) { return uint64_t(f.layer_list - 8); }},
+       "property list end with a nonzero length", [](const File& f, const Bytes&) { return uint64_t(f.layer_list - 8); }},
       {"layer list cut short", nullptr, [](File& f, Bytes& b) { b.resize(f.layer_list + 2); },
-       "XCF: layer list past the end", layer_list},
-      {"no layers", [](File& f) { f.layers.clear(); }, nullptr, "XCF: no layers", layer_list},
+       "layer list past the end", layer_list},
+      {"no layers", [](File& f) { f.layers.clear(); }, nullptr, "no layers", layer_list},
       {"layer offset at the file size", nullptr,
-       [](File& f, Bytes& b) { put_be32(b, f.layer_list, uint32_t(b.size())); }, "XCF: layer offset past the end",
+       [](File& f, Bytes& b) { put_be32(b, f.layer_list, uint32_t(b.size())); }, "layer offset past the end",
        layer_list},
       {"layer record cut short", nullptr, [](File& f, Bytes& b) { b.resize(f.places[0].record + 6); },
-       "XCF: layer record past the end", record(4)},
+       "layer record past the end", record(4)},
       {"layer name past the end", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].record + 12, 0x7FFFFFFF); },
-       "XCF: layer name past the end", record(12)},
+       "layer name past the end", record(12)},
       {"layer property longer than the file", [](File& f) { f.layers[0].props.push_back(prop_u32(6, 200)); },
        [](File& f, Bytes& b) { put_be32(b, f.places[0].record + 16 + 5 + 4, 0xFFFFFF00u); },
-       "XCF: property length past the end", record(16 + 5)},
+       "property length past the end", record(16 + 5)},
       {"layer end entry of length 4", [](File& f) { f.layers[0].end_length = 4; }, nullptr,
-       "XCF: property list end with a nonzero length", hierarchy(-16)},
+       "property list end with a nonzero length", hierarchy(-16)},
       {"mask offset missing", nullptr, [](File& f, Bytes& b) { b.resize(f.places[0].hierarchy - 4); },
-       "XCF: layer record past the end", hierarchy(-4)},
+       "layer record past the end", hierarchy(-4)},
       {"layer width 0", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].record, 0); },
-       "XCF: layer size zero", record(0)},
+       "layer size zero", record(0)},
       {"hierarchy offset 0", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].hierarchy - 8, 0); },
-       "XCF: hierarchy offset zero", hierarchy(-8)},
+       "hierarchy offset zero", hierarchy(-8)},
       {"layer type 6", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].record + 8, 6); },
-       "XCF: layer type not supported", record(0)},
+       "layer type not supported", record(0)},
       {"hierarchy past the end", nullptr,
        [](File& f, Bytes& b) { put_be32(b, f.places[0].hierarchy - 8, uint32_t(b.size() - 4)); },
-       "XCF: hierarchy past the end", near_end},
+       "hierarchy past the end", near_end},
       {"hierarchy height differs", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].hierarchy + 4, 3); },
-       "XCF: hierarchy size differs from the layer", hierarchy(0)},
+       "hierarchy size differs from the layer", hierarchy(0)},
       {"hierarchy with 3 bytes per pixel for RGBA", [](File& f) { f.layers[0].hierarchy_bpp = 3; }, nullptr,
-       "XCF: hierarchy bytes per pixel differ from the layer type", hierarchy(8)},
+       "hierarchy bytes per pixel differ from the layer type", hierarchy(8)},
       {"level offset 0", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].hierarchy + 12, 0); },
-       "XCF: level offset zero", hierarchy(12)},
+       "level offset zero", hierarchy(12)},
       {"level past the end", nullptr,
        [](File& f, Bytes& b) { put_be32(b, f.places[0].hierarchy + 12, uint32_t(b.size() - 4)); },
-       "XCF: level past the end", near_end},
+       "level past the end", near_end},
       {"level width differs", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].level, 3); },
-       "XCF: level size differs from the layer", [](const File& f, const Bytes&) { return uint64_t(f.places[0].level); }},
+       "level size differs from the layer", [](const File& f, const Bytes&) { return uint64_t(f.places[0].level); }},
       {"tile table cut short", nullptr, [](File& f, Bytes& b) { b.resize(f.places[0].tile_offsets + 6); },
-       "XCF: tile table past the end", tile_table(0)},
+       "tile table past the end", tile_table(0)},
       {"no zero after the tile offsets", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].tile_offsets + 4, 5); },
-       "XCF: tile table not ended by a zero offset", tile_table(4)},
+       "tile table not ended by a zero offset", tile_table(4)},
       {"tile offset 0", nullptr, [](File& f, Bytes& b) { put_be32(b, f.places[0].tile_offsets, 0); },
-       "XCF: tile offset zero", tile_table(0)},
+       "tile offset zero", tile_table(0)},
       {"tile offset at the file size", nullptr,
        [](File& f, Bytes& b) { put_be32(b, f.places[0].tile_offsets, uint32_t(b.size())); },
-       "XCF: tile offset past the end", tile_table(0)},
-      {"raw tile one byte short", nullptr, [](File&, Bytes& b) { b.pop_back(); }, "XCF: tile data past the end", tile, 0},
+       "tile offset past the end", tile_table(0)},
+      {"raw tile one byte short", nullptr, [](File&, Bytes& b) { b.pop_back(); }, "tile data past the end", tile, 0},
       {"RLE tile shorter than its channels' least", nullptr,
        [&](File& f, Bytes& b) { set_tile(f, b, Bytes(valid_rle.begin(), valid_rle.begin() + 7)); },
-       "XCF: RLE tile cut short", tile},
+       "RLE tile cut short", tile},
       {"RLE literal cut short", nullptr,
-       [](File& f, Bytes& b) { set_tile(f, b, {3, 1, 3, 2, 3, 3, 128, 0, 4, 9, 9}); }, "XCF: RLE tile cut short", tile},
+       [](File& f, Bytes& b) { set_tile(f, b, {3, 1, 3, 2, 3, 3, 128, 0, 4, 9, 9}); }, "RLE tile cut short", tile},
       {"RLE run of 11 in a channel of 4", nullptr, [](File& f, Bytes& b) { set_tile(f, b, {10, 5, 0, 0, 0, 0, 0, 0}); },
-       "XCF: RLE run past the channel", tile},
+       "RLE run past the channel", tile},
       {"RLE long run of 0", nullptr, [](File& f, Bytes& b) { set_tile(f, b, {127, 0, 0, 5, 0, 0, 0, 0}); },
-       "XCF: RLE run of zero length", tile},
-      {"compression 3", nullptr, nullptr, "XCF: compression not supported", tile, 3},
+       "RLE run of zero length", tile},
+      {"compression 3", nullptr, nullptr, "compression not supported", tile, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,13 +163,13 @@ TEST_F(XcfRefusal, PrecisionsNameTheirSampleKind) {
     const char* reason;
   };
   const std::vector<Precision> rows = {
-      {"v004", 1, "XCF: precision 16-bit not supported"},  {"v004", 3, "XCF: precision half not supported"},
-      {"v004", 200, "XCF: precision unknown"},             {"v005", 400, "XCF: precision half not supported"},
-      {"v006", 550, "XCF: precision float not supported"}, {"v007", 250, "XCF: precision 16-bit not supported"},
-      {"v012", 350, "XCF: precision 32-bit not supported"}, {"v012", 500, "XCF: precision half not supported"},
-      {"v012", 650, "XCF: precision float not supported"}, {"v012", 700, "XCF: precision double not supported"},
-      {"v012", 175, "XCF: precision not supported"},       {"v012", 400, "XCF: precision unknown"},
-      {"v012", 12345, "XCF: precision unknown"},
+      {"v004", 1, "precision 16-bit not supported"},  {"v004", 3, "precision half not supported"},
+      {"v004", 200, "precision unknown"},             {"v005", 400, "precision half not supported"},
+      {"v006", 550, "precision float not supported"}, {"v007", 250, "precision 16-bit not supported"},
+      {"v012", 350, "precision 32-bit not supported"}, {"v012", 500, "precision half not supported"},
+      {"v012", 650, "precision float not supported"}, {"v012", 700, "precision double not supported"},
+      {"v012", 175, "precision not supported"},       {"v012", 400, "precision unknown"},
+      {"v012", 12345, "precision unknown"},
   };
   for (const Precision& row : rows) {
     SCOPED_TRACE(std::string(row.version) + " precision " + std::to_string(row.code));
@@ -185,8 +185,8 @@ TEST_F(XcfRefusal, GimpFilesOfWiderSamples) {
     const char* file;
     const char* reason;
   } rows[] = {
-      {"rgb-u16.xcf", "XCF: precision 16-bit not supported"},  // v012, precision 250
-      {"rgb-float.xcf", "XCF: precision float not supported"},  // v012, precision 600
+      {"rgb-u16.xcf", "precision 16-bit not supported"},  // v012, precision 250
+      {"rgb-float.xcf", "precision float not supported"},  // v012, precision 600
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);
@@ -202,7 +202,11 @@ TEST_F(XcfRefusal, ZlibTiles) {
   Bytes bytes = f.build();
   // A sound stream of 3 bytes for a tile of 16.
   set_tile(f, bytes, zlib_compress({1, 2, 3}));
-  expect_refused(bytes, "XCF: zlib tile inflates to the wrong size", f.places[0].tiles[0]);
+  expect_refused(bytes, "zlib tile inflates to the wrong size", f.places[0].tiles[0]);
+  // A sound stream of 40 bytes for a tile of 16: the Inflater stops at the tile's size.
+  bytes = f.build();
+  set_tile(f, bytes, zlib_compress(Bytes(40, 7)));
+  expect_refused(bytes, "zlib tile inflates to the wrong size", f.places[0].tiles[0]);
   // A damaged Adler-32.
   bytes = f.build();
   bytes.back() ^= 1;
@@ -220,7 +224,7 @@ TEST_F(XcfRefusal, LayersReadingTheSameBytesAgainExceedTheFile) {
   f.layers.push_back(L);
   f.list.assign(10, 0);
   const Bytes bytes = f.build();
-  expect_refused(bytes, "XCF: layer data exceeds what the file can hold", f.places[0].tiles[0]);
+  expect_refused(bytes, "layer data exceeds what the file can hold", f.places[0].tiles[0]);
 }
 
 TEST_F(XcfRefusal, CanvasRefusedByTheHost) {
@@ -238,7 +242,7 @@ TEST_F(XcfRefusal, ASuccessfulLoadClearsTheReason) {
   Bytes bytes = f.build();
   Bytes broken = bytes;
   broken[13] = 1;
-  expect_refused(broken, "XCF: version not supported", 9);
+  expect_refused(broken, "version not supported", 9);
   bn::png::Image image;
   ASSERT_TRUE(bn::png::load_memory(bytes.data(), bytes.size(), image));
   EXPECT_EQ(bn_last_refusal(), nullptr);

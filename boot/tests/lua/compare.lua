@@ -1,5 +1,7 @@
 -- Every image in the store through the image library: one line a file, "NAME: FORMAT WxH
--- HASH" (HASH: FNV-1a, 64 bits, over the RGBA bytes from img:pixel) or "NAME: FORMAT refused";
+-- HASH" (HASH: FNV-1a, 64 bits, over the RGBA bytes from img:pixel); for a file the library
+-- refuses "NAME: refused: REASON" when a reader gave its reason (as bnimg prints it), else
+-- "NAME: FORMAT refused" (FORMAT none for a file no reader takes);
 -- then NAME.png, NAME.bmp and NAME.xcf written with image.save and NAME.tga with
 -- image.convert, for pictures of at most the pixels that convert-limit.txt says.
 local limit = math.huge
@@ -28,7 +30,10 @@ for _, name in ipairs(image.list()) do
   local extension = name:match("%.(%w+)$")
   if extension and kImages[extension:lower()] then
     local format, width, height = image.info(name)
-    if not format then
+    local named = "'" .. name .. "': "
+    if not format and width:sub(1, #named) == named then
+      print(name .. ": refused: " .. width:sub(#named + 1))
+    elseif not format then
       print(name .. ": " .. (width:match("recognised as (%w+)") or "none") .. " refused")
     else
       local img = image.load(name)

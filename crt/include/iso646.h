@@ -1,0 +1,17 @@
+/* Alternative spellings of the operators. In C++ they are keywords already. */
+#ifndef BN_LIBC_ISO646_H
+#define BN_LIBC_ISO646_H
+#ifndef __cplusplus
+#define and &&
+#define and_eq &=
+#define bitand &
+#define bitor |
+#define compl ~
+#define not !
+#define not_eq !=
+#define or ||
+#define or_eq |=
+#define xor ^
+#define xor_eq ^=
+#endif
+#endif
