@@ -46,7 +46,7 @@ template <typename Ops>
 BN_MATH_INLINE double acos_form(double x) {
   double ax = __builtin_fabs(x);
   if (!(ax <= 0.5)) return Ops::kFused ? acos_upper_form_fma(x) : acos_upper_form_plain(x);
-  Dd a = add_multiple(kHalfPi, -__builtin_copysign(1.0, x), asin_half<Ops>(ax, 0));
+  Dd a = add_multiple(kHalfPi, -__builtin_copysign(1.0, x), asin_half<Ops>(ax));
   double y;
   if (__builtin_expect((ax >= 0x1p-57) & ends_agree(a.hi, a.lo, a.hi * kAcosError, &y), 1)) return y;
   return acos_accurate(x);

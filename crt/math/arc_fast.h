@@ -70,12 +70,12 @@ BN_MATH_INLINE Dd atan_unit(double u, double ul) {
   return interval_sum<Ops, 9>(kAtanIntervals[i], h, ul);
 }
 
-// asin(u + ul) for u in [0, 1/2] (a hair more), ul at most 2^-52 of u.
+// asin(u) for u in [0, 1/2] (a hair more).
 template <typename Ops>
-BN_MATH_INLINE Dd asin_half(double u, double ul) {
+BN_MATH_INLINE Dd asin_half(double u) {
   double h;
   uint64_t i = interval_of<64, 32>(u, &h);
-  return interval_sum<Ops, 8>(kAsinIntervals[i], h, ul);
+  return interval_sum<Ops, 8, false>(kAsinIntervals[i], h, 0);
 }
 
 // sqrt(z) = s + sl for z >= 2^-54, one division beside the root: sl = (z - s^2)/(2s) =

@@ -42,7 +42,7 @@ template <typename Ops>
 BN_MATH_INLINE double asin_form(double x) {
   double ax = __builtin_fabs(x);
   if (!(ax <= 0.5)) return Ops::kFused ? asin_upper_fma(x) : asin_upper_plain(x);
-  Dd a = asin_half<Ops>(ax, 0);
+  Dd a = asin_half<Ops>(ax);
   double y;
   if (__builtin_expect((ax >= 0x1p-26) & ends_agree(a.hi, a.lo, a.hi * kAsinError, &y), 1)) return __builtin_copysign(y, x);
   return asin_accurate(x);

@@ -78,8 +78,8 @@ Sample trig_sample(Args a) {
 }
 
 // The inverse trigonometric sums as their forms take them: atan_unit of min(|x|, 1/|x|) with
-// 1/|x| in two parts, asin_half of |x| or of sqrt((1 - |x|)/2) in two parts (before the
-// multiple of pi/2 each form adds, which only shrinks the error relative to the result).
+// 1/|x| in two parts, asin_half of |x| up to 1/2 and acos_upper above (before the multiple of
+// pi/2 each form adds, whose effect on the relative error the forms' bounds take).
 template <typename Ops>
 Sample atan_sample(Args a) {
   double ax = std::fabs(a.first), inv = 1 / ax;
@@ -89,7 +89,7 @@ Sample atan_sample(Args a) {
 
 template <typename Ops>
 Sample asin_sample(Args a) {  // asin(|x|) for |x| <= 1/2
-  Dd g = asin_half<Ops>(std::fabs(a.first), 0);
+  Dd g = asin_half<Ops>(std::fabs(a.first));
   return {g.hi, g.lo, std::fabs(g.hi) * kAsinSumError, 0};
 }
 
