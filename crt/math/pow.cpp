@@ -56,10 +56,21 @@ double pow_accurate(double x, double y) {
 
 namespace {
 
+// x^2 and x^0.5, Lua's commonest powers, are one correctly rounded operation where no range
+// error can arise: x x for |x| in [2^-511, 2^511], the root for a positive normal x.
+constexpr double kSquareSmallest = 0x1p-511;
+constexpr double kSquareLargest = 0x1p511;
+
 // The range check and the rounding test are one branch, the exponential's arithmetic being safe
-// on any argument; only a negative x takes a branch before it.
+// on any argument; only a negative x, a square or a square root takes a branch before it.
 template <typename Ops>
 BN_MATH_INLINE double pow_form(double x, double y) {
+  // one test for both: the bits of 2 and of 0.5 differ by 2^53 (the exponent field by 2)
+  uint64_t by = bits_of(y) - bits_of(0.5);
+  if (__builtin_expect((by & ~(1ull << 53)) == 0, 0)) {
+    if (by != 0 && bits_within(bits_of(x) & ~kSignBit, bits_of(kSquareSmallest), bits_of(kSquareLargest))) return x * x;
+    if (by == 0 && is_positive_normal(bits_of(x))) return sqrt_sd(x);
+  }
   bool negative = false;
   if (sign_bit(x)) {
     IntegerKind kind = integer_kind(y);

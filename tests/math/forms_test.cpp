@@ -2,6 +2,7 @@
 // another on every form this processor runs: where both decide the rounding they give the same
 // correctly rounded result, so any difference must be one that the double-double path gave.
 // And the tables of the fast forms against MPFR.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -163,6 +164,29 @@ TEST(Forms, BinaryFormsAgree) {
             << f.name << " " << f.forms[v].name << "(" << hex(x) << ", " << hex(y) << ") = " << hex(got) << ", plain "
             << hex(plain) << ", double-double " << hex(accurate);
       }
+    }
+  }
+}
+
+// pow(x, 2) is x x and pow(x, 0.5) the square root, each rounded once, where no range error
+// can arise; at and beyond those edges pow takes its general way (errno as glibc's).
+TEST(Forms, SquaresAndRootsAreOneOperation) {
+  Rng rng(33);
+  for (int64_t i = 0; i < scaled(100000); i++) {
+    double x = random_sign(rng, bits_between(rng, 0x1p-511, 0x1p511));
+    ASSERT_EQ(bits_of(bn_pow(x, 2)), bits_of(x * x)) << hex(x);
+    double ax = std::fabs(x);
+    ASSERT_EQ(bits_of(bn_pow(ax, 0.5)), bits_of(std::sqrt(ax))) << hex(ax);
+  }
+  const double edges[] = {0x1p511, 0x1.0000000000001p511, 0x1p-511, 0x1.fffffffffffffp-512, 0x1p-600, 0x1p600,
+                          0x1p-1022, 0x1p-1074, 0.0, -0.0, INFINITY, -INFINITY, NAN, -3.0};
+  for (double x : edges) {
+    for (double y : {2.0, 0.5}) {
+      errno = 0;
+      bn_errno = 0;
+      double got = bn_pow(x, y), want = std::pow(x, y);
+      EXPECT_TRUE(bits_of(got) == bits_of(want) || (std::isnan(got) && std::isnan(want))) << hex(x) << "^" << y;
+      EXPECT_EQ(bn_errno != 0, errno != 0) << hex(x) << "^" << y;
     }
   }
 }
