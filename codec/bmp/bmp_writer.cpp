@@ -3,9 +3,10 @@
 #include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
+#include "codec/writers.h"
 #include "crt/alloc.h"
 #include "crt/string.h"
-#include "runtime/bnfs_file.h"
+#include "runtime/bnfs.h"
 
 namespace bn {
 namespace png {
@@ -57,15 +58,7 @@ bool write_bmp_file(const char* path, const uint8_t* rgba, int width, int height
     const size_t at = static_cast<size_t>(y) * static_cast<size_t>(row_bytes);
     swap_red_blue32(rgba + at, row_bytes / 4, bytes + kBmpHeaderBytes + at);
   }
-  BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) {
-    bn_free(bytes);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(file_bytes);
-  const bool ok = bnfs_fwrite_owned(bytes, size, file) == size;
-  const bool closed = bnfs_fclose(file) == 0;
-  return ok && closed;
+  return store_file_block(path, bytes, static_cast<size_t>(file_bytes));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Huffman-coded body of a deflate block, and the reader and output it works on. The
 // decoder's answers are those of the plain one-bit-at-a-time decoder
-// (tests/deflate/reference_inflate.cpp, compared in the tests): where a lookup needs bits past
+// (tests/codec/deflate/reference_inflate.cpp, compared in tests): where a lookup needs bits past
 // the end of the deflate data it sees zero bits, and the stream fails only once bits beyond the
 // end are really consumed.
 #include "codec/deflate/inflate_parts.h"

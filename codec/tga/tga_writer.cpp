@@ -3,9 +3,10 @@
 #include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
+#include "codec/writers.h"
 #include "crt/alloc.h"
 #include "crt/string.h"
-#include "runtime/bnfs_file.h"
+#include "runtime/bnfs.h"
 
 namespace bn {
 namespace png {
@@ -46,15 +47,7 @@ bool write_tga_file(const char* path, const uint8_t* rgba, int width, int height
   uint8_t footer[kTgaFooterSize];
   make_footer(footer);
   bn_memcpy(bytes + kTgaHeaderSize + pixel_bytes, footer, kTgaFooterSize);
-  BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) {
-    bn_free(bytes);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(file_bytes);
-  const bool ok = bnfs_fwrite_owned(bytes, size, file) == size;
-  const bool closed = bnfs_fclose(file) == 0;
-  return ok && closed;
+  return store_file_block(path, bytes, static_cast<size_t>(file_bytes));
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 #include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
+#include "codec/writers.h"
 #include "crt/alloc.h"
 #include "crt/string.h"
-#include "runtime/bnfs_file.h"
+#include "runtime/bnfs.h"
 
 namespace bn {
 namespace png {
@@ -118,15 +119,7 @@ bool write_xcf_file(const char* path, const uint8_t* rgba, int width, int height
     }
   }
 
-  BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) {
-    bn_free(file_data);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(file_bytes);
-  const bool ok = bnfs_fwrite_owned(file_data, size, file) == size;
-  const bool closed = bnfs_fclose(file) == 0;
-  return ok && closed;
+  return store_file_block(path, file_data, static_cast<size_t>(file_bytes));
 }
 
 }  // namespace
