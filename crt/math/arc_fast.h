@@ -96,9 +96,9 @@ constexpr Octant kOctants[4] = {
     {0, 0, 1}, {kPiOver2Hi, kPiOver2Lo, -1}, {kPiHi, kPiLo, -1}, {kPiOver2Hi, kPiOver2Lo, 1}};
 
 // Where the quotient's remainder and low part stay normal and 1/max does: the larger below
-// 2^1021, the smaller from 2^-969, their ratio from 2^-61 (closer to 0 atan2_accurate answers
-// it as the quotient).
-constexpr double kAtan2Largest = 0x1p1021;
+// 2^996 (where the plain form's exact product can split it), the smaller from 2^-969, their
+// ratio from 2^-61 (closer to 0 atan2_accurate answers it as the quotient).
+constexpr double kAtan2Largest = 0x1p996;
 constexpr double kAtan2Smallest = 0x1p-969;
 constexpr double kAtan2SmallestRatio = 0x1p-61;
 

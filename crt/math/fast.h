@@ -61,7 +61,9 @@ BN_MATH_INLINE bool rounding_decided(double hi, double lo, double err, double* r
 }
 
 // As rounding_decided, with the two ends compared by their bits: one integer comparison, for
-// the forms that fold their range check (which keeps both ends finite) into the same branch.
+// the forms that fold their range check into the same branch. Equal NaNs pass: each form's
+// range keeps its arithmetic finite (the plain forms' exact products split a factor times
+// 2^27 + 1, so their factors stay below 2^996).
 BN_MATH_INLINE bool ends_agree(double hi, double lo, double err, double* result) {
   double a = hi + (lo - err), b = hi + (lo + err);
   *result = a;

@@ -59,6 +59,7 @@ namespace {
 // x^2 and x^0.5, Lua's commonest powers, are one correctly rounded operation where no range
 // error can arise: x x for |x| in [2^-511, 2^511], the root for a positive normal x.
 constexpr double kSquareSmallest = 0x1p-511;
+constexpr double kPowLargestY = 0x1p996;
 constexpr double kSquareLargest = 0x1p511;
 
 // The range check and the rounding test are one branch, the exponential's arithmetic being safe
@@ -80,7 +81,10 @@ BN_MATH_INLINE double pow_form(double x, double y) {
   uint64_t ix = bits_of(x) & ~kSignBit;
   PowFast p = pow_fast<Ops>(ix, y);
   double z;
-  bool normal = bits_within(bits_of(p.t) & ~kSignBit, 0, bits_of(kExpFastLimit));
+  // |y| below 2^996 too: the plain form's exact product splits y (beyond, log|x| can only be
+  // 0, which pow_accurate answers)
+  bool normal = bits_within(bits_of(p.t) & ~kSignBit, 0, bits_of(kExpFastLimit)) &
+                ((bits_of(y) & ~kSignBit) < bits_of(kPowLargestY));
   if (__builtin_expect(is_positive_normal(ix) & normal & ends_agree(p.e.hi, p.e.lo, p.err, &z), 1)) {
     z *= pow2(p.e.e);
     return negative ? -z : z;

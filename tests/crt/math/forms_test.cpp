@@ -26,6 +26,14 @@ using bn::png::Variant;
 
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b); }
 
+// A form that decides its rounding returns the correctly rounded result; the double-double path
+// is within a hair of it, a neighbour where it misrounds near a midpoint. So every form agrees
+// with it, to that one step.
+bool agrees_with_accurate(double form, double accurate) {
+  if (same(form, accurate)) return true;
+  return std::isfinite(form) && std::isfinite(accurate) && std::fabs(form - accurate) <= std::fabs(std::nextafter(accurate, 2 * accurate) - accurate);
+}
+
 bool runs_here(uint32_t needs) { return (needs & ~bn::png::cpu_detected_features()) == 0; }
 
 struct UnaryForms {
@@ -112,7 +120,7 @@ TEST(Forms, UnaryFormsAgree) {
       for (int64_t i = 0; i < scaled(200000); i++) {
         double x = f.argument(rng);
         double got = f.forms[v].fn(x), plain = f.forms[1].fn(x), accurate = f.accurate(x);
-        ASSERT_TRUE(same(got, plain) || same(got, accurate) || same(plain, accurate))
+        ASSERT_TRUE((same(got, plain) || same(got, accurate) || same(plain, accurate)) && agrees_with_accurate(got, accurate))
             << f.name << " " << f.forms[v].name << "(" << hex(x) << ") = " << hex(got) << ", plain " << hex(plain)
             << ", double-double " << hex(accurate);
       }
@@ -125,7 +133,8 @@ TEST(Forms, BinaryFormsAgree) {
   const BinaryForms functions[] = {
       {"pow", bn::math::kPowForms, bn::math::pow_accurate,
        [](Rng& r) {
-         switch (r.between(0, 2)) {
+         switch (r.between(0, 3)) {
+           case 3: return std::pair{random_sign(r, r.coin() ? 1.0 : ulps_away(1.0, r.between(-2, 2))), any_double(r)};
            case 0: return std::pair{bits_between(r, 0x1p-20, 0x1p20), linear(r, -40, 40)};
            case 1: return std::pair{-bits_between(r, 0x1p-10, 0x1p10), double(r.between(-300, 300))};
            default: {
@@ -146,7 +155,8 @@ TEST(Forms, BinaryFormsAgree) {
       {"atan2", bn::math::kAtan2Forms, bn::math::atan2_accurate,
        [](Rng& r) {
          double y = any_double(r), x = any_double(r);
-         switch (r.between(0, 2)) {
+         switch (r.between(0, 3)) {
+           case 3: return std::pair{random_sign(r, bits_between(r, 0x1p990, 0x1p1023)), random_sign(r, bits_between(r, 0x1p900, 0x1p1023))};
            case 0: return std::pair{linear(r, -20, 20), linear(r, -20, 20)};
            case 1: return std::pair{y, random_sign(r, std::fabs(y) * std::ldexp(linear(r, 0.5, 2), -int(r.between(0, 64))))};
            default: return std::pair{y, x};
@@ -160,7 +170,7 @@ TEST(Forms, BinaryFormsAgree) {
       for (int64_t i = 0; i < scaled(200000); i++) {
         auto [x, y] = f.arguments(rng);
         double got = f.forms[v].fn(x, y), plain = f.forms[1].fn(x, y), accurate = f.accurate(x, y);
-        ASSERT_TRUE(same(got, plain) || same(got, accurate) || same(plain, accurate))
+        ASSERT_TRUE((same(got, plain) || same(got, accurate) || same(plain, accurate)) && agrees_with_accurate(got, accurate))
             << f.name << " " << f.forms[v].name << "(" << hex(x) << ", " << hex(y) << ") = " << hex(got) << ", plain "
             << hex(plain) << ", double-double " << hex(accurate);
       }
