@@ -88,11 +88,27 @@ uint32_t cpu_features() {
 }
 
 #if !defined(BN_FREESTANDING)
+namespace {
+Rechoice* gRechoices = nullptr;  // the forms chosen on a first call since the last restriction
+}  // namespace
+
+void cpu_list_rechoice(Rechoice& r) {
+  if (r.listed) return;
+  r.listed = true;
+  r.next = gRechoices;
+  gRechoices = &r;
+}
+
 void cpu_restrict_features_for_tests(uint32_t mask) {
   probed();
   gProbe.mask = mask & kCpuAllFeatures;
   gCpuEpoch++;
   if (gCpuEpoch == 0) gCpuEpoch = 1;  // 0 would look like a choice never made
+  for (Rechoice* r = gRechoices; r != nullptr; r = r->next) {
+    r->reset();
+    r->listed = false;
+  }
+  gRechoices = nullptr;
 }
 #endif
 

@@ -101,7 +101,41 @@ inline Fn choose(Choice<Fn>& choice, const Variant<Fn> (&table)[N]) {
 // Tests only (the hosted build): from now on the library uses only the detected features that
 // are also in mask, and every algorithm chooses its form again. kCpuAllFeatures undoes it.
 void cpu_restrict_features_for_tests(uint32_t mask);
+
+// A form chosen on its first call (FirstCall below), to be chosen again after a restriction:
+// reset points it back at its resolver. Listed by the resolver, once.
+struct Rechoice {
+  void (*reset)();
+  Rechoice* next;
+  bool listed;
+};
+void cpu_list_rechoice(Rechoice& r);
 #endif
+
+// A form chosen on the first call, for functions where every call counts (the C runtime's
+// memory and string functions, called for a few bytes at a time): a plain global pointer that
+// starts at a resolver, which picks the form, stores it in the pointer and calls it. Every
+// later call through the pointer is one indirect jump and no check. Defined as
+//   StrlenFn gStrlen = FirstCall<StrlenFn>::resolve<gStrlen, kStrlenForms>;
+template <typename Fn>
+struct FirstCall;
+template <typename R, typename... A>
+struct FirstCall<R (*)(A...)> {
+  typedef R (*Fn)(A...);
+  template <Fn& slot, const auto& table>
+  static R resolve(A... a) {
+    slot = pick_variant(table, cpu_features()).fn;
+#if !defined(BN_FREESTANDING)
+    static Rechoice again = {reset<slot, table>, nullptr, false};
+    cpu_list_rechoice(again);
+#endif
+    return slot(a...);
+  }
+  template <Fn& slot, const auto& table>
+  static void reset() {
+    slot = resolve<slot, table>;
+  }
+};
 
 }  // namespace png
 }  // namespace bn

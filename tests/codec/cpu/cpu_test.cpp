@@ -84,4 +84,29 @@ TEST(CpuFeatures, RestrictionForTestsChoosesAgain) {
   EXPECT_EQ(cpu_features(), before);
 }
 
+// A form chosen on its first call: the pointer starts at the resolver, holds the best form the
+// processor runs after the first call, and goes back to the resolver when a test restricts the
+// features, so the next call chooses again.
+int call_needing_everything(int x) { return x + 1000; }
+int call_needing_nothing(int x) { return x + 1; }
+typedef int (*AddFn)(int);
+const Variant<AddFn> kAddForms[2] = {{"everything", kCpuAllFeatures, call_needing_everything},
+                                     {"nothing", 0, call_needing_nothing}};
+AddFn gAdd = FirstCall<AddFn>::resolve<gAdd, kAddForms>;
+
+TEST(CpuFeatures, FirstCallChoosesOnceAndAgainAfterARestriction) {
+  const uint32_t before = cpu_features();
+  const int best = cpu_features() == kCpuAllFeatures ? 1005 : 6;
+  const AddFn resolver = gAdd;
+  EXPECT_EQ(gAdd(5), best);
+  EXPECT_NE(gAdd, resolver);
+  EXPECT_EQ(gAdd(5), best);
+  cpu_restrict_features_for_tests(0);
+  EXPECT_EQ(gAdd, resolver);
+  EXPECT_EQ(gAdd(5), 6);
+  EXPECT_EQ(gAdd, &call_needing_nothing);
+  cpu_restrict_features_for_tests(before);  // the variant matrix's restriction, if any
+  EXPECT_EQ(gAdd(5), best);
+}
+
 }  // namespace
