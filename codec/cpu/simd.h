@@ -19,6 +19,7 @@
 #define BN_TARGET_AVX2 __attribute__((target("avx2")))
 #define BN_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
 #define BN_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+#define BN_TARGET_BMI2 __attribute__((target("bmi,bmi2")))
 
 namespace bn {
 namespace simd {

@@ -3,6 +3,7 @@
 // (tests/deflate/reference_inflate.cpp, compared in the tests): where a lookup needs bits past
 // the end of the deflate data it sees zero bits, and the stream fails only once bits beyond the
 // end are really consumed.
+#include "codec/cpu/simd.h"
 #include "codec/deflate/inflate_parts.h"
 #include "codec/deflate/match_copy.h"
 
@@ -148,130 +149,48 @@ int64_t fast_last_offset(const Output& o) {
 // The fast loop wrote past the limit: false, the refusal recorded.
 __attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kOutputLimitReason, kNoOffset); }
 
-// The fast loop. Its input and output are surely there for a whole step (at most two word
-// refills of 7 bytes, kMostStepOutput bytes), so it checks neither. An entry's bits are consumed
-// as soon as it is looked up, and the next entry is looked up before the refill: a word refill
-// leaves all 64 bits of the buffer valid, though it counts only 56 of them, so the bits of the
-// next lookup are there either way and the lookup need not wait for the refill. The count is
-// lowered by whole entries, whose flags only disturb its bits above the sixth: the true count
-// is count & 63.
-struct Fast {
-  uint64_t buf;
-  uint32_t count;
-  int64_t pos;
-  uint8_t* ptr;
-};
+// The fast loop's forms (fast_loop_body.h): baseline x86-64, and BMI2, whose bzhi and shrx take
+// an entry's bits in one instruction each where baseline code needs a mask built from the
+// count first (a tenth fewer instructions on text and binary data).
+namespace fast_x86_64 {
+#define BN_FORM_TARGET
+BN_INLINE uint32_t extra_bits(uint64_t saved, uint32_t e) { return extra_value(saved, e); }
+#include "codec/deflate/fast_loop_body.h"
+#undef BN_FORM_TARGET
+}  // namespace fast_x86_64
 
-#define BN_REFILL()                                          \
-  do {                                                       \
-    buf |= load_le64_unaligned(data + pos) << (count & 63);  \
-    pos += 7 - ((count >> 3) & 7);                           \
-    count |= 56;                                             \
-  } while (0)
-#define BN_CONSUME(entry)        \
-  do {                           \
-    saved = buf;                 \
-    buf >>= (entry) & 63;        \
-    count -= (entry);            \
-  } while (0)
+namespace fast_bmi2 {
+#define BN_FORM_TARGET BN_TARGET_BMI2
+// extra_value, with bzhi for the mask: it takes the bit count from the entry's low byte.
+BN_FORM_TARGET BN_INLINE uint32_t extra_bits(uint64_t saved, uint32_t e) {
+  return static_cast<uint32_t>(__builtin_ia32_bzhi_di(saved, e) >> ((e >> 8) & 63));
+}
+#include "codec/deflate/fast_loop_body.h"
+#undef BN_FORM_TARGET
+}  // namespace fast_bmi2
 
-// Runs while pos <= last_pos and ptr <= last_ptr; status kEndOfBlock or a failure when it stops
-// for good, kPaused when it merely ran out of room for another step.
-template <bool Pairs>
-Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
-                 const uint32_t* lt, const uint32_t* dt) {
-  const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
-  const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
-  uint64_t buf = f.buf;
-  uint32_t count = f.count;
-  int64_t pos = f.pos;
-  uint8_t* ptr = f.ptr;
-  uint64_t saved;
-  Status status = Status::kPaused;
-  BN_REFILL();
-  uint32_t e = lt[buf & lmask];
-  do {
-    // Here count >= 56 and e is the entry for the buffer's low bits. Main-table literal
-    // entries take at most 11 bits, so three of them leave 31 valid bits for the next lookup.
-    BN_CONSUME(e);
-    if (e & kLiteral) {
-      put_literals<Pairs>(ptr, e);
-      e = lt[buf & lmask];
-      BN_CONSUME(e);
-      if (e & kLiteral) {
-        put_literals<Pairs>(ptr, e);
-        e = lt[buf & lmask];
-        BN_CONSUME(e);
-        if (e & kLiteral) {
-          put_literals<Pairs>(ptr, e);
-          e = lt[buf & lmask];
-          BN_REFILL();
-          continue;
-        }
-      }
-    }
-    if (e & kExceptional) {
-      if (e & kEndOfBlock) {
-        status = Status::kEndOfBlock;
-        break;
-      }
-      if (!(e & kLink)) {
-        status = unusable_code(e);  // 286, 287 and codes that are not assigned
-        break;
-      }
-      e = sub_entry(lt, buf, e);
-      BN_CONSUME(e);
-      if (e & kLiteral) {
-        put_literals<Pairs>(ptr, e);
-        e = lt[buf & lmask];
-        BN_REFILL();
-        continue;
-      }
-      if (e & kExceptional) {
-        status = (e & kEndOfBlock) ? Status::kEndOfBlock : unusable_code(e);
-        break;
-      }
-    }
-    // A length (consumed with its extra bits, which saved still holds), then its distance: the
-    // distance entry's 8 bits are there, and before the distance is consumed the buffer is
-    // refilled if it could not hold the longest distance (28 bits) and the next lookup.
-    const uint32_t length = value(e) + extra_value(saved, e);
-    uint32_t d = dt[buf & dmask];
-    if ((count & 63) < 28 + kLiteralTableBits) BN_REFILL();
-    if (d & kExceptional) {
-      if (!(d & kLink)) {
-        status = unusable_code(d);  // distance symbols 30, 31 and codes that are not assigned
-        break;
-      }
-      BN_CONSUME(d);
-      d = sub_entry(dt, buf, d);
-      if (d & kExceptional) {
-        status = unusable_code(d);
-        break;
-      }
-    }
-    BN_CONSUME(d);
-    const uint32_t distance = value(d) + extra_value(saved, d);
-    e = lt[buf & lmask];
-    BN_REFILL();
-    if (distance > static_cast<uint64_t>(ptr - base)) {
-      status = Status::kTooFarBack;
-      break;
-    }
-    copy_match(ptr, distance, length);
-    ptr += length;
-  } while (pos <= last_pos && ptr <= last_ptr);
-  // Left between steps: the last refill's bits stay in the buffer. Left on a failure or the
-  // end of the block: only the bits consumed matter.
-  f.buf = buf;
-  f.count = count & 63;
-  f.pos = pos;
-  f.ptr = ptr;
-  return status;
+Status fast_loop_x86_64(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base, const uint32_t* lt,
+                        const uint32_t* dt, bool pairs) {
+  return pairs ? fast_x86_64::fast_loop<true>(f, last_in, last_ptr, base, lt, dt)
+               : fast_x86_64::fast_loop<false>(f, last_in, last_ptr, base, lt, dt);
 }
 
-#undef BN_REFILL
-#undef BN_CONSUME
+BN_TARGET_BMI2 Status fast_loop_bmi2(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base,
+                                     const uint32_t* lt, const uint32_t* dt, bool pairs) {
+  return pairs ? fast_bmi2::fast_loop<true>(f, last_in, last_ptr, base, lt, dt)
+               : fast_bmi2::fast_loop<false>(f, last_in, last_ptr, base, lt, dt);
+}
+
+}  // namespace
+
+const Variant<FastLoopFn> kFastLoopVariants[kFastLoopVariantCount] = {
+    {"bmi2", kCpuBmi2, fast_loop_bmi2},
+    {"x86-64", 0, fast_loop_x86_64},
+};
+
+namespace {
+
+Choice<FastLoopFn> gFastLoopChoice;
 
 
 // The last bytes of the data, copied with zeros after them so that the fast loop, whose refills
@@ -322,6 +241,7 @@ Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs,
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
   bool tail_failed = false;  // the fast loop ran into the zeros after the data
+  const FastLoopFn fast = choose(gFastLoopChoice, kFastLoopVariants);
   for (;;) {
     // A whole word can be loaded at pos while pos <= size - 8 (on the tail copy, within it).
     const bool on_tail = tail.start != nullptr;
@@ -332,13 +252,13 @@ Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs,
     if (room && !(on_tail && tail_failed) && static_cast<int64_t>(bits.pos) <= last_word - 16) {
       const Bits before = bits;
       uint8_t* const ptr_before = o.ptr;
-      Fast f = {bits.buffer, bits.count, static_cast<int64_t>(bits.pos), o.ptr};
+      Fast f = {bits.buffer, bits.count, bits.data + bits.pos, o.ptr};
       uint8_t* const last_ptr = o.base + last_offset;
-      const Status status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
-                                  : fast_loop<false>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt);
+      const uint8_t* const last_in = bits.data + (last_word - 16);
+      const Status status = fast(f, last_in, last_ptr, o.base, lt, dt, pairs);
       bits.buffer = f.buf;
       bits.count = f.count;
-      bits.pos = static_cast<uint64_t>(f.pos);
+      bits.pos = static_cast<uint64_t>(f.in - bits.data);
       o.ptr = f.ptr;
       if (on_tail && bits.pos > bits.size) {
         // Bytes counted past the data are zeros read past its end.

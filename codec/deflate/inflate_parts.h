@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "codec/bytes.h"
+#include "codec/cpu/cpu.h"
 #include "codec/deflate/decode_table.h"
 #include "codec/refusal.h"
 #include "crt/vector.h"
@@ -144,6 +145,25 @@ bool refuse(Status s);
 // lit and dist are main tables of kLiteralTableBits and kDistanceTableBits bits; pairs tells
 // whether lit holds literal pairs.
 Status decode_block(Bits& bits, const uint32_t* lit, const uint32_t* dist, bool pairs, Output& o);
+
+// The state the block decoder's fast loop runs on: the bit buffer and its count, the next byte
+// of the data to load, the output pointer.
+struct Fast {
+  uint64_t buf;
+  uint32_t count;
+  const uint8_t* in;
+  uint8_t* ptr;
+};
+
+// One form of the fast loop (inflate_block.cpp): decodes whole steps while in <= last_in and
+// ptr <= last_ptr, with lt and dt main tables (lt holding literal pairs when pairs), base the
+// start of the history. kEndOfBlock or a failure when it stops for good, kPaused when only
+// the room for another step ran out. Every form answers alike; the one-symbol path beside it
+// is the plain decoder they are held to.
+typedef Status (*FastLoopFn)(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base,
+                             const uint32_t* lt, const uint32_t* dt, bool pairs);
+const size_t kFastLoopVariantCount = 2;
+extern const Variant<FastLoopFn> kFastLoopVariants[kFastLoopVariantCount];
 
 // Where a stream stands between calls: before a block header, inside a stored block, inside a
 // Huffman block, or after the final block.

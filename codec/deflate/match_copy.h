@@ -19,12 +19,17 @@ inline void store16(uint8_t* p, Bytes16 v) { __builtin_memcpy(p, &v, 16); }
 
 // Distance >= 16: a 16-byte load lies wholly before its store.
 inline void copy_far(uint8_t* dst, const uint8_t* src, const uint8_t* end) {
-  do {
+  store16(dst, load16(src));
+  store16(dst + 16, load16(src + 16));
+  store16(dst + 32, load16(src + 32));
+  dst += 48;
+  src += 48;
+  while (dst < end) {
     store16(dst, load16(src));
     store16(dst + 16, load16(src + 16));
     dst += 32;
     src += 32;
-  } while (dst < end);
+  }
 }
 
 // Distance >= 8: an 8-byte load lies wholly before its store.
