@@ -10,11 +10,11 @@
 // are there either way and the lookup need not wait for the refill. The count is lowered by
 // whole entries, whose flags only disturb its bits above the sixth: the true count is count & 63.
 
-#define BN_REFILL()                                   \
-  do {                                                \
-    buf |= load_le64_unaligned(in) << (count & 63);   \
-    in += 7 - ((count >> 3) & 7);                     \
-    count |= 56;                                      \
+#define BN_REFILL()                           \
+  do {                                        \
+    buf |= in.word() << (count & 63);         \
+    in.skip(7 - ((count >> 3) & 7));          \
+    count |= 56;                              \
   } while (0)
 #define BN_CONSUME(entry) \
   do {                    \
@@ -23,16 +23,17 @@
     count -= (entry);     \
   } while (0)
 
-// Runs while in <= last_in and ptr <= last_ptr; status kEndOfBlock or a failure when it stops
-// for good, kPaused when it merely ran out of room for another step.
-template <bool Pairs>
-BN_FORM_TARGET BN_INLINE Status fast_loop(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base,
-                                          const uint32_t* lt, const uint32_t* dt) {
+// Runs while in is within last_in and ptr <= last_ptr, reading words from in (a DataWords or a
+// TailWords); status kEndOfBlock or a failure when it stops for good, kPaused when it merely ran
+// out of room for another step.
+template <bool Pairs, typename Words>
+BN_FORM_TARGET BN_INLINE Status fast_loop(Fast& f, Words& words, typename Words::Position last_in, uint8_t* last_ptr,
+                                          const uint8_t* base, const uint32_t* lt, const uint32_t* dt) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
   uint64_t buf = f.buf;
   uint32_t count = f.count;
-  const uint8_t* in = f.in;
+  Words in = words;
   uint8_t* ptr = f.ptr;
   uint64_t saved;
   Status status = Status::kPaused;
@@ -109,12 +110,12 @@ BN_FORM_TARGET BN_INLINE Status fast_loop(Fast& f, const uint8_t* last_in, uint8
     }
     copy_match(ptr, distance, length);
     ptr += length;
-  } while (in <= last_in && ptr <= last_ptr);
+  } while (in.within(last_in) && ptr <= last_ptr);
   // Left between steps: the last refill's bits stay in the buffer. Left on a failure or the
   // end of the block: only the bits consumed matter.
   f.buf = buf;
   f.count = count & 63;
-  f.in = in;
+  words = in;
   f.ptr = ptr;
   return status;
 }

@@ -149,6 +149,37 @@ int64_t fast_last_offset(const Output& o) {
 // The fast loop wrote past the limit: false, the refusal recorded.
 __attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kOutputLimitReason, kNoOffset); }
 
+// Where the fast loop's refills take their words. On the data, a word at a time in place. On
+// the last bytes of the data (fewer than kTailBytes), the same words with zero bytes after the
+// end: made from loads that stay within the data (the last 8 bytes shifted down), so that no
+// copy is made, whose fresh stores the next loads would have to wait for. Its position may pass
+// the end of the data (the zeros), by at most a step's two refills past kTailZeros.
+struct DataWords {
+  typedef const uint8_t* Position;
+  const uint8_t* in;
+  BN_INLINE uint64_t word() const { return load_le64_unaligned(in); }
+  BN_INLINE void skip(uint32_t n) { in += n; }
+  BN_INLINE bool within(Position last) const { return in <= last; }
+};
+
+const uint64_t kTailBytes = 24;
+const uint64_t kTailZeros = 64;
+
+struct TailWords {
+  typedef uint64_t Position;
+  const uint8_t* data;
+  uint64_t size;
+  uint64_t pos;
+  uint64_t last8;  // byte j: byte size - 8 + j of the data, 0 before its start
+  BN_INLINE uint64_t word() const {
+    if (pos <= size && size - pos >= 8) return load_le64_unaligned(data + pos);
+    if (pos >= size) return 0;
+    return last8 >> (8 * (pos + 8 - size));  // by 8 to 56 bits: the bytes from pos on
+  }
+  BN_INLINE void skip(uint32_t n) { pos += n; }
+  BN_INLINE bool within(Position last) const { return pos <= last; }
+};
+
 // The fast loop's forms (fast_loop_body.h): baseline x86-64, and BMI2, whose bzhi and shrx take
 // an entry's bits in one instruction each where baseline code needs a mask built from the
 // count first (a tenth fewer instructions on text and binary data).
@@ -171,14 +202,27 @@ BN_FORM_TARGET BN_INLINE uint32_t extra_bits(uint64_t saved, uint32_t e) {
 
 Status fast_loop_x86_64(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base, const uint32_t* lt,
                         const uint32_t* dt, bool pairs) {
-  return pairs ? fast_x86_64::fast_loop<true>(f, last_in, last_ptr, base, lt, dt)
-               : fast_x86_64::fast_loop<false>(f, last_in, last_ptr, base, lt, dt);
+  DataWords in = {f.in};
+  const Status status = pairs ? fast_x86_64::fast_loop<true>(f, in, last_in, last_ptr, base, lt, dt)
+                              : fast_x86_64::fast_loop<false>(f, in, last_in, last_ptr, base, lt, dt);
+  f.in = in.in;
+  return status;
 }
 
 BN_TARGET_BMI2 Status fast_loop_bmi2(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base,
                                      const uint32_t* lt, const uint32_t* dt, bool pairs) {
-  return pairs ? fast_bmi2::fast_loop<true>(f, last_in, last_ptr, base, lt, dt)
-               : fast_bmi2::fast_loop<false>(f, last_in, last_ptr, base, lt, dt);
+  DataWords in = {f.in};
+  const Status status = pairs ? fast_bmi2::fast_loop<true>(f, in, last_in, last_ptr, base, lt, dt)
+                              : fast_bmi2::fast_loop<false>(f, in, last_in, last_ptr, base, lt, dt);
+  f.in = in.in;
+  return status;
+}
+
+// The last bytes: a few steps a block, in one form (the baseline one). Its literal stores are
+// those of a table with pairs, right for a table without them too.
+__attribute__((noinline)) Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr,
+                                                const uint8_t* base, const uint32_t* lt, const uint32_t* dt) {
+  return fast_x86_64::fast_loop<true>(f, in, last_pos, last_ptr, base, lt, dt);
 }
 
 }  // namespace
@@ -193,89 +237,73 @@ namespace {
 Choice<FastLoopFn> gFastLoopChoice;
 
 
-// The last bytes of the data, copied with zeros after them so that the fast loop, whose refills
-// read whole words, can decode them too: taken once fewer than kTailCopied are left (where the
-// fast loop on the data itself must stop), with kTailZeros zero bytes after them.
-const uint64_t kTailCopied = 24;
-const uint64_t kTailZeros = 64;
-
-// The copy (its bytes end at kTailCopied, the zeros follow), and the piece it was taken from:
-// the reader may have moved on to a later piece than the one it began the block on.
-struct Tail {
-  uint8_t bytes[kTailCopied + kTailZeros];
-  const uint8_t* start;  // where the reader's data begins in bytes; null before the copy
-  const uint8_t* data;
-  uint64_t size;
-};
-
-// Moves the reader onto a copy of what is left of the last piece of data, when that is the
-// only thing that keeps the fast loop from running; true when it did.
-bool take_tail(Bits& bits, Tail& tail) {
-  if (tail.start != nullptr || bits.pos > bits.size || bits.size - bits.pos >= kTailCopied) return false;
+// The reader's last bytes as words with zeros after them, when they are the last of the data and
+// fewer than kTailBytes; false otherwise.
+bool tail_words(const Bits& bits, TailWords& words) {
+  if (bits.pos > bits.size || bits.size - bits.pos >= kTailBytes) return false;
   if (bits.pieces != nullptr && bits.pieces->left != 0) return false;
-  const uint64_t left = bits.size - bits.pos;
-  __builtin_memset(tail.bytes + kTailCopied, 0, kTailZeros);
-  if (bits.size >= kTailCopied) {
-    // The piece's last kTailCopied bytes, of which the last left are the ones not yet read.
-    __builtin_memcpy(tail.bytes, bits.data + bits.size - kTailCopied, kTailCopied);
+  words.data = bits.data;
+  words.size = bits.size;
+  words.pos = bits.pos;
+  if (bits.size >= 8) {
+    words.last8 = load_le64_unaligned(bits.data + bits.size - 8);
   } else {
-    for (uint64_t i = 0; i < left; i++) tail.bytes[kTailCopied - left + i] = bits.data[bits.pos + i];
+    words.last8 = 0;
+    for (uint64_t i = 0; i < bits.size; i++) words.last8 |= static_cast<uint64_t>(bits.data[i]) << (8 * (8 - bits.size + i));
   }
-  tail.start = tail.bytes + kTailCopied - left;
-  tail.data = bits.data;
-  tail.size = bits.size;
-  bits.data = tail.start;
-  bits.size = left;
-  bits.pos = 0;
   return true;
 }
 
 // The reader and output state live in locals (kept in registers); they go back to bits and o
 // around the slow paths and at the end. While a whole step's input and output are surely there
 // the fast loop runs; elsewhere (near the end of a piece, of the output or of the data) one
-// symbol at a time is decoded with every check, until the fast loop can go on. Near the end of
-// the data the fast loop runs on the tail copy (once the reader is on it, it stays there): its answer counts only when it consumed no bit
-// of the zeros after the data (else the state before it is taken back, and the block goes on
-// one symbol at a time, which fails where the plain decoder does).
-Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o, Tail& tail) {
+// symbol at a time is decoded with every check, until the fast loop can go on. On the last
+// bytes of the data the fast loop runs with zeros after them (TailWords): its answer counts
+// only when it consumed no bit of the zeros (else the state before it is taken back, and the
+// block goes on one symbol at a time, which fails where the plain decoder does).
+Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
   bool tail_failed = false;  // the fast loop ran into the zeros after the data
   const FastLoopFn fast = choose(gFastLoopChoice, kFastLoopVariants);
   for (;;) {
-    // A whole word can be loaded at pos while pos <= size - 8 (on the tail copy, within it).
-    const bool on_tail = tail.start != nullptr;
-    const int64_t last_word = static_cast<int64_t>(bits.size + (on_tail ? kTailZeros : 0)) - 8;
     const int64_t last_offset = fast_last_offset(o);
     const bool room = last_offset >= o.ptr - o.base;
-    if (room && !tail_failed && static_cast<int64_t>(bits.pos) > last_word - 16 && take_tail(bits, tail)) continue;
-    if (room && !(on_tail && tail_failed) && static_cast<int64_t>(bits.pos) <= last_word - 16) {
-      const Bits before = bits;
-      uint8_t* const ptr_before = o.ptr;
+    uint8_t* const last_ptr = o.base + last_offset;
+    // A whole word can be loaded at pos while pos <= size - 8: a step's two refills fit.
+    const int64_t last_pos = static_cast<int64_t>(bits.size) - 8 - 16;
+    TailWords words;
+    if (room && static_cast<int64_t>(bits.pos) <= last_pos) {
       Fast f = {bits.buffer, bits.count, bits.data + bits.pos, o.ptr};
-      uint8_t* const last_ptr = o.base + last_offset;
-      const uint8_t* const last_in = bits.data + (last_word - 16);
-      const Status status = fast(f, last_in, last_ptr, o.base, lt, dt, pairs);
+      const Status status = fast(f, bits.data + last_pos, last_ptr, o.base, lt, dt, pairs);
       bits.buffer = f.buf;
       bits.count = f.count;
       bits.pos = static_cast<uint64_t>(f.in - bits.data);
       o.ptr = f.ptr;
-      if (on_tail && bits.pos > bits.size) {
-        // Bytes counted past the data are zeros read past its end.
-        bits.overread += static_cast<uint32_t>(bits.pos - bits.size);
-        bits.pos = bits.size;
+      if (static_cast<uint64_t>(o.ptr - o.base) > o.limit) {
+        over_limit();
+        return Status::kFailed;
       }
-      if (on_tail && !within_data(bits)) {
-        bits = before;
-        o.ptr = ptr_before;
-        tail_failed = true;
+      if (status != Status::kPaused) return status;
+      if (static_cast<int64_t>(bits.pos) > last_pos) continue;  // stopped by the end of the piece
+    } else if (room && !tail_failed && tail_words(bits, words)) {
+      Fast f = {bits.buffer, bits.count, nullptr, o.ptr};
+      const Status status = fast_loop_tail(f, words, bits.size + kTailZeros - 8 - 16, last_ptr, o.base, lt, dt);
+      // Bytes counted past the data are zeros read past its end.
+      const uint32_t past = words.pos > bits.size ? static_cast<uint32_t>(words.pos - bits.size) : 0;
+      if (static_cast<uint64_t>(bits.overread + past) * 8 > (f.count & 63)) {
+        tail_failed = true;  // the state before it stands
       } else {
+        bits.buffer = f.buf;
+        bits.count = f.count;
+        bits.pos = words.pos - past;
+        bits.overread += past;
+        o.ptr = f.ptr;
         if (static_cast<uint64_t>(o.ptr - o.base) > o.limit) {
           over_limit();
           return Status::kFailed;
         }
         if (status != Status::kPaused) return status;
-        if (!on_tail && take_tail(bits, tail)) continue;  // stopped by the end of the data
       }
     }
 
@@ -328,16 +356,7 @@ Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs,
 }  // namespace
 
 Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
-  Tail tail;
-  tail.start = nullptr;
-  const Status status = decode_in(bits, lt, dt, pairs, o, tail);
-  if (tail.start != nullptr) {
-    // Back onto the data: the copy held the last bytes of its piece.
-    bits.pos = tail.size - (bits.size - bits.pos);
-    bits.data = tail.data;
-    bits.size = tail.size;
-  }
-  return status;
+  return decode_in(bits, lt, dt, pairs, o);
 }
 
 }  // namespace inflate
