@@ -38,12 +38,8 @@ __attribute__((noinline)) bool refill_slow(Bits& b) {
     const uint32_t k = (63 - b.count) >> 3;
     const uint32_t taken = left < k ? static_cast<uint32_t>(left) : k;
     if (taken > 0) {
-      uint64_t rest = 0;
-      if (b.size >= 8) {
-        rest = load_le64_unaligned(b.data + b.size - 8) >> (8 * (8 - left));
-      } else {
-        for (uint32_t j = 0; j < taken; j++) rest |= static_cast<uint64_t>(b.data[b.pos + j]) << (8 * j);
-      }
+      const uint64_t rest = b.size >= 8 ? load_le64_unaligned(b.data + b.size - 8) >> (8 * (8 - left))
+                                        : load_le_short(b.data + b.pos, left);
       b.buffer |= (rest & ((static_cast<uint64_t>(1) << (8 * taken)) - 1)) << b.count;
       b.pos += taken;
     }
@@ -220,7 +216,7 @@ BN_TARGET_BMI2 Status fast_loop_bmi2(Fast& f, const uint8_t* last_in, uint8_t* l
 
 // The last bytes: a few steps a block, in one form (the baseline one). Its literal stores are
 // those of a table with pairs, right for a table without them too.
-__attribute__((noinline)) Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr,
+BN_INLINE Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr,
                                                 const uint8_t* base, const uint32_t* lt, const uint32_t* dt) {
   return fast_x86_64::fast_loop<true>(f, in, last_pos, last_ptr, base, lt, dt);
 }
@@ -245,12 +241,8 @@ bool tail_words(const Bits& bits, TailWords& words) {
   words.data = bits.data;
   words.size = bits.size;
   words.pos = bits.pos;
-  if (bits.size >= 8) {
-    words.last8 = load_le64_unaligned(bits.data + bits.size - 8);
-  } else {
-    words.last8 = 0;
-    for (uint64_t i = 0; i < bits.size; i++) words.last8 |= static_cast<uint64_t>(bits.data[i]) << (8 * (8 - bits.size + i));
-  }
+  words.last8 = bits.size >= 8 ? load_le64_unaligned(bits.data + bits.size - 8)
+                               : load_le_short(bits.data, bits.size) << (8 * (8 - bits.size));
   return true;
 }
 

@@ -54,6 +54,24 @@ struct Bits {
   Pieces* pieces;     // null: no piece after this one
 };
 
+// The n < 8 bytes at p, as the low bytes of a word: two loads that overlap (the bytes they
+// share are the same), not a load a byte.
+inline uint64_t load_le_short(const uint8_t* p, uint64_t n) {
+  if (n >= 4) {
+    uint32_t first, last;
+    __builtin_memcpy(&first, p, 4);
+    __builtin_memcpy(&last, p + n - 4, 4);
+    return first | static_cast<uint64_t>(last) << (8 * (n - 4));
+  }
+  if (n >= 2) {
+    uint16_t first, last;
+    __builtin_memcpy(&first, p, 2);
+    __builtin_memcpy(&last, p + n - 2, 2);
+    return first | static_cast<uint64_t>(last) << (8 * (n - 2));
+  }
+  return n == 1 ? p[0] : 0;
+}
+
 // Moves the reader to the start of the next piece that holds data; false when there is none.
 bool next_piece(Bits& b);
 
