@@ -60,25 +60,11 @@ __attribute__((noinline)) bool refill_slow(Bits& b) {
   return within_data(b);
 }
 
-uint64_t unread_bytes(const Bits& b) {
-  const uint32_t buffered = b.count / 8;
-  uint64_t n = (buffered > b.overread ? buffered - b.overread : 0) + (b.size - b.pos);
-  if (b.pieces != nullptr) n += b.pieces->left;
-  return n;
-}
-
 namespace {
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > ~static_cast<uint64_t>(0) - b ? ~static_cast<uint64_t>(0) : a + b; }
 
 }  // namespace
-
-void set_stop(Output& o) {
-  uint64_t cap = o.vec->capacity();
-  uint64_t room = cap > kSlack ? cap - kSlack : 0;
-  if (room > o.limit) room = o.limit;
-  o.stop = o.base + room;
-}
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);

@@ -107,7 +107,12 @@ inline uint32_t take(Bits& b, uint32_t n) {
 inline bool within_data(const Bits& b) { return static_cast<uint64_t>(b.overread) * 8 <= b.count; }
 
 // Whole bytes of the data not yet consumed (exact once the reader is aligned to a byte).
-uint64_t unread_bytes(const Bits& b);
+inline uint64_t unread_bytes(const Bits& b) {
+  const uint32_t buffered = b.count / 8;
+  uint64_t n = (buffered > b.overread ? buffered - b.overread : 0) + (b.size - b.pos);
+  if (b.pieces != nullptr) n += b.pieces->left;
+  return n;
+}
 
 // The output: bytes go to ptr; base is the start of the history (of the whole output, or of
 // the window). stop is where a write must first ask for room, so that every write below it
@@ -123,7 +128,12 @@ struct Output {
   bool fixed;
 };
 
-void set_stop(Output& o);
+inline void set_stop(Output& o) {
+  const uint64_t cap = o.vec->capacity();
+  uint64_t room = cap > kSlack ? cap - kSlack : 0;
+  if (room > o.limit) room = o.limit;
+  o.stop = o.base + room;
+}
 // Room for n more bytes: false, the refusal recorded, when they would pass the limit or memory
 // is refused.
 bool make_room(Output& o, uint64_t n);
