@@ -144,6 +144,8 @@ struct DataWords {
   BN_INLINE bool within(Position last) const { return in <= last; }
 };
 
+// The last bytes: fewer than this are left where the fast loop on the data must stop (a step's
+// two refills load 16 bytes past a word); it goes on over as many zeros, as if they followed.
 const uint64_t kTailBytes = 24;
 const uint64_t kTailZeros = 64;
 
@@ -202,8 +204,8 @@ BN_TARGET_BMI2 Status fast_loop_bmi2(Fast& f, const uint8_t* last_in, uint8_t* l
 
 // The last bytes: a few steps a block, in one form (the baseline one). Its literal stores are
 // those of a table with pairs, right for a table without them too.
-BN_INLINE Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr,
-                                                const uint8_t* base, const uint32_t* lt, const uint32_t* dt) {
+BN_INLINE Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
+                                const uint32_t* lt, const uint32_t* dt) {
   return fast_x86_64::fast_loop<true>(f, in, last_pos, last_ptr, base, lt, dt);
 }
 
@@ -217,7 +219,6 @@ const Variant<FastLoopFn> kFastLoopVariants[kFastLoopVariantCount] = {
 namespace {
 
 Choice<FastLoopFn> gFastLoopChoice;
-
 
 // The reader's last bytes as words with zeros after them, when they are the last of the data and
 // fewer than kTailBytes; false otherwise.
