@@ -30,20 +30,47 @@ inline Bytes16 from_words(uint64_t low, uint64_t high) {
   return reinterpret_cast<const Bytes16&>(words);
 }
 
-// Distance >= 16: a 16-byte load lies wholly before its store. The first 48 bytes are copied
-// without a test, which covers most matches: a test that follows the data costs more in
-// mispredictions than the loads that wait on this copy's own stores at distances below 48.
-inline void copy_far(uint8_t* dst, const uint8_t* src, const uint8_t* end) {
-  store16(dst, load16(src));
-  store16(dst + 16, load16(src + 16));
-  store16(dst + 32, load16(src + 32));
-  dst += 48;
-  src += 48;
-  while (dst < end) {
-    store16(dst, load16(src));
-    store16(dst + 16, load16(src + 16));
-    dst += 32;
-    src += 32;
+// Distance 16 to 47 from the registers a, b and c that hold its first period (their bytes past
+// the distance were loaded before they were final), written a period at a time from dst on;
+// each period's bytes past the distance are written over by the next. Out of line: it is rare,
+// and inlined, its registers crowd the fast loop's literal path (3% more instructions there).
+__attribute__((noinline)) inline void copy_periods48(uint8_t* dst, uint32_t distance, const uint8_t* end, Bytes16 a,
+                                                    Bytes16 b, Bytes16 c) {
+  for (; dst < end; dst += distance) {
+    store16(dst, a);
+    store16(dst + 16, b);
+    store16(dst + 32, c);
+  }
+}
+
+// Distance >= 16. The first 48 bytes' three loads come before any store, so none waits on this
+// copy's own stores; they cover the distance's bytes where it is shorter, and most matches (48
+// bytes or fewer, no longer than the distance) are done with them. The tests that follow are
+// on the length first, which is known early, and then on the distance, rarely shorter.
+inline void copy_far(uint8_t* dst, uint32_t distance, uint32_t length) {
+  const uint8_t* src = dst - distance;
+  const Bytes16 a = load16(src);
+  const Bytes16 b = load16(src + 16);
+  const Bytes16 c = load16(src + 32);
+  store16(dst, a);
+  store16(dst + 16, b);
+  store16(dst + 32, c);
+  uint8_t* const end = dst + length;
+  if (length > 48) {
+    if (distance < 48) {
+      copy_periods48(dst + distance, distance, end, a, b, c);
+      return;
+    }
+    src += 48;
+    dst += 48;
+    do {
+      store16(dst, load16(src));
+      store16(dst + 16, load16(src + 16));
+      dst += 32;
+      src += 32;
+    } while (dst < end);
+  } else if (length > distance) {
+    copy_periods48(dst + distance, distance, end, a, b, c);
   }
 }
 
@@ -112,11 +139,11 @@ inline void copy_long_period(uint8_t* dst, uint32_t distance, const uint8_t* end
 
 // Copies length bytes from distance back; the source may overlap what is being written.
 __attribute__((always_inline)) inline void copy_match(uint8_t* dst, uint32_t distance, uint32_t length) {
-  uint8_t* const end = dst + length;
   if (distance >= 16) {
-    copy_far(dst, dst - distance, end);
+    copy_far(dst, distance, length);
     return;
   }
+  uint8_t* const end = dst + length;
   if ((distance & (distance - 1)) == 0) {
     // 1, 2, 4 or 8: the pattern spread over a word by a multiply.
     uint64_t word;
