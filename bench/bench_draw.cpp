@@ -5,6 +5,7 @@
 // memory, pixman's a8b8g8r8; pixman is also timed with a8r8g8b8, the channel order of its
 // framebuffer, where its fast paths need no exchange of red and blue. Pictures: noise colour
 // under an alpha that ramps across (blend and scale: no run of pixels all opaque or all clear).
+// The other revision's drawing (bench/run builds it, main by default) runs beside this one's.
 // Rates in megapixels of destination a second, best of the rounds.
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/baseline.h"
 #include "bench/support/bench_timing.h"
 #include "codec/draw/draw.h"
 #include "host/sim_host.h"
@@ -101,6 +103,19 @@ int main() {
   std::vector<Row> copy = {{"bnimage draw, copy", ours(small_pic, full, bn::draw::Blend::copy)}};
   std::vector<Row> blend = {{"bnimage draw, over", ours(small_pic, full, bn::draw::Blend::over)}};
   std::vector<Row> scale = {{"bnimage draw, over, smooth", ours(big_pic, big_rect, bn::draw::Blend::over)}};
+#ifdef BN_HAVE_BASELINE_DRAW
+  auto theirs = [&](const bn::draw::Picture& p, const bn::draw::Rect& from, bn::draw::Blend blend) {
+    return [&, p, from, blend] {
+      const int64_t f[4] = {from.x, from.y, from.width, from.height}, t[4] = {0, 0, kScreenW, kScreenH};
+      return baseline_draw(screen.pixels, screen.size, screen.width, screen.height, screen.pitch, int(screen.format),
+                           p.pixels, p.size, p.width, p.height, f, t, int(blend), int(bn::draw::Filter::smooth));
+    };
+  };
+  const std::string base = BN_BASELINE_NAME;
+  copy.push_back({base + " draw, copy", theirs(small_pic, full, bn::draw::Blend::copy)});
+  blend.push_back({base + " draw, over", theirs(small_pic, full, bn::draw::Blend::over)});
+  scale.push_back({base + " draw, over, smooth", theirs(big_pic, big_rect, bn::draw::Blend::over)});
+#endif
 
 #ifdef BN_HAVE_PIXMAN
   Bytes small_abgr = for_pixman(small, false), small_argb = for_pixman(small, true);

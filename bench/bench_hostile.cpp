@@ -1,5 +1,5 @@
-// What files that claim more than they hold cost: for each case of tests/hostile (at the sizes
-// they were first found with, and the PNG bomb), the largest single request, the peak of live
+// What files that claim more than they hold cost: for each case of tests/codec/hostile (at the
+// sizes they were first found with, and the PNG bomb), the largest single request, the peak of live
 // bytes and the wall time of load_memory under a budget of half this machine's memory (as
 // bnimg's default), and the wall time, exit status and maximum resident size of
 // `bnimg info FILE` with its default budget. No peer: the numbers are this library's own.
@@ -23,7 +23,7 @@
 #include "codec/deflate/inflater.h"
 #include "codec/image.h"
 #include "host/sim_host.h"
-#include "tests/hostile/hostile_cases.h"
+#include "tests/codec/hostile/hostile_cases.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ include(CMakePackageConfigHelpers)
 
 set(BN_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/bnimage)
 set(BN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/bnimage)
-set(BN_PUBLIC_HEADERS codec/image.h codec/draw/draw.h crt/vector.h crt/alloc.h
+set(BN_PUBLIC_HEADERS codec/image.h codec/formats.h codec/draw/draw.h crt/vector.h crt/alloc.h
     runtime/host.h runtime/bnfs.h runtime/console.h runtime/heap.h)
 # bn_last_refusal() and the refusal record: wherever the archive keeps them (the hosted one
 # always does).

@@ -1,4 +1,5 @@
 #include "codec/bytes.h"
+#include "codec/formats.h"
 #include "codec/readers.h"
 #include "crt/string.h"
 
@@ -16,16 +17,16 @@ void clear_image(Image& image) {
   image.pixels.reset();
 }
 
+bool has_tga_footer(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < kTgaFooterSize) return false;
+  const uint8_t* footer = data + size - kTgaFooterSize;
+  return bn_memcmp(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize) == 0 && footer[kTgaFooterSize - 1] == 0;
+}
+
 bool looks_like_tga(const uint8_t* data, size_t size) {
   if (data == nullptr || size < kTgaHeaderSize) return false;
-  // A TGA 2.0 footer decides on its own: "TRUEVISION-XFILE." and a zero byte at the very end.
-  if (size >= kTgaFooterSize) {
-    const uint8_t* footer = data + size - kTgaFooterSize;
-    if (bn_memcmp(footer + kTgaFooterTextAt, kTgaFooterText, kTgaFooterTextSize) == 0 &&
-        footer[kTgaFooterSize - 1] == 0) {
-      return true;
-    }
-  }
+  // A TGA 2.0 footer decides on its own, whatever the header says.
+  if (has_tga_footer(data, size)) return true;
   const uint32_t id_length = data[0];
   const uint32_t map_type = data[1];
   const uint32_t image_type = data[2];
@@ -57,13 +58,22 @@ bool looks_like_tga(const uint8_t* data, size_t size) {
   return header < size;
 }
 
+bool is_png_signature(const uint8_t* data, size_t size) {
+  return data != nullptr && size >= 8 && bn_memcmp(data, kSignature, 8) == 0;
+}
+
+bool is_bmp_magic(const uint8_t* data, size_t size) {
+  return data != nullptr && size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+// The XCF reader needs 30 bytes, but 14 make the format: the magic and the version field.
+bool is_xcf_magic(const uint8_t* data, size_t size) {
+  return data != nullptr && size >= 14 && bn_memcmp(data, kXcfMagic, 9) == 0;
+}
+
 int detect_format(const uint8_t* data, size_t size) {
-  if (data == nullptr || size == 0) return None;
-  if (size >= 8 && bn_memcmp(data, kSignature, 8) == 0) return Png;
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return Bmp;
-  if (size >= 14 && bn_memcmp(data, kXcfMagic, 9) == 0) return Xcf;
-  if (looks_like_tga(data, size)) return Tga;
-  return None;
+  const FormatEntry* format = format_of_bytes(data, size);
+  return format != nullptr ? format->code : None;
 }
 
 }  // namespace png

@@ -10,7 +10,14 @@
 namespace bn {
 namespace png {
 
+// The format tests of the table's rows (codec/formats.h), in the order load_memory tries them.
+bool is_png_signature(const uint8_t* data, size_t size);
+bool is_bmp_magic(const uint8_t* data, size_t size);
+bool is_xcf_magic(const uint8_t* data, size_t size);
 bool looks_like_tga(const uint8_t* data, size_t size);
+// The buffer ends in a TGA 2.0 footer: "TRUEVISION-XFILE." and a zero byte (kTgaFooterSize
+// bytes from the end, as codec/image.h lays it out).
+bool has_tga_footer(const uint8_t* data, size_t size);
 
 // Empties an Image: sizes 0 and the pixel storage released.
 void clear_image(Image& image);

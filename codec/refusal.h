@@ -42,6 +42,7 @@ struct Refusal {
 #define BN_REFUSED(reason, offset) (static_cast<void>(sizeof(offset)), false)
 #define BN_REFUSED_ALLOCATION(bytes) (static_cast<void>(sizeof(bytes)), false)
 #define BN_PLACE_REFUSAL(offset) static_cast<void>(sizeof(offset))
+#define BN_RESTATE_REFUSAL(from, to, offset) static_cast<void>(sizeof(offset))
 #define BN_BEGIN_REFUSALS(format) static_cast<void>(sizeof(format))
 #define BN_CLEAR_REFUSAL() static_cast<void>(0)
 #else
@@ -53,6 +54,10 @@ bool note_refusal(const char* reason, uint64_t offset, uint64_t bytes);
 // A site that passes on a refusal from a part that cannot see file positions (the Inflater
 // fed a chunk's payload) gives the position it knows: kept only when none was recorded.
 void place_refusal(uint64_t offset);
+// A part that stops at a limit its caller chose (the Inflater at its output limit) records
+// that it stopped there; the caller, which knows what its limit stands for, states the rule
+// instead: the record's reason, when it is from (compared as a pointer), becomes to at offset.
+void restate_refusal(const char* from, const char* to, uint64_t offset);
 // Starts a call's record: nothing refused yet, refusals to be charged to format.
 void begin_refusals(const char* format);
 // The call succeeded (or was never attempted): nothing to report.
@@ -64,8 +69,11 @@ inline constexpr char kFileTooLarge[] = "file would reach 4 GiB, more than the s
 
 // True for the record of a refused allocation, whose text names the size asked for.
 bool is_allocation_refusal(const Refusal& refusal);
+// A size in the units a user gives one in: "64K", "512M", "2G" (powers of 1024) when it is a
+// whole number of them, else "24032 bytes". Written and answered as format_refusal does.
+size_t format_size(uint64_t bytes, char* out, size_t size);
 // The refusal as one line of text, the format first: "png: IDAT: CRC mismatch at byte 8231",
-// "png: allocation refused: 24032 bytes". format names the reader when the record names none
+// "png: allocation refused: 24032 bytes", "xcf: allocation refused: 64M". format names the reader when the record names none
 // (the file's own buffer was refused before its format was known); null for none. Writes at
 // most size bytes, NUL-terminated, and returns the length of the whole text, as snprintf.
 size_t format_refusal(const Refusal& refusal, const char* format, char* out, size_t size);
@@ -74,6 +82,7 @@ size_t format_refusal(const Refusal& refusal, const char* format, char* out, siz
 #define BN_REFUSED_ALLOCATION(bytes) \
   ::bn::png::note_refusal(::bn::png::kAllocationRefused, ::bn::png::kNoOffset, (bytes))
 #define BN_PLACE_REFUSAL(offset) ::bn::png::place_refusal(offset)
+#define BN_RESTATE_REFUSAL(from, to, offset) ::bn::png::restate_refusal((from), (to), (offset))
 #define BN_BEGIN_REFUSALS(format) ::bn::png::begin_refusals(format)
 #define BN_CLEAR_REFUSAL() ::bn::png::clear_refusal()
 #endif

@@ -8,6 +8,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "crt/include/_bn_div_records.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -31,23 +33,11 @@ long bn_labs(long v);
 long long bn_llabs(long long v);
 intmax_t bn_imaxabs(intmax_t v);
 
-// Quotient (truncated toward zero) and remainder, the layouts of C's div_t and its kin.
-typedef struct {
-  int quot;
-  int rem;
-} bn_div_t;
-typedef struct {
-  long quot;
-  long rem;
-} bn_ldiv_t;
-typedef struct {
-  long long quot;
-  long long rem;
-} bn_lldiv_t;
-typedef struct {
-  intmax_t quot;
-  intmax_t rem;
-} bn_imaxdiv_t;
+// Quotient (truncated toward zero) and remainder: the records of C's div_t and its kin.
+typedef struct __bn_div bn_div_t;
+typedef struct __bn_ldiv bn_ldiv_t;
+typedef struct __bn_lldiv bn_lldiv_t;
+typedef struct __bn_imaxdiv bn_imaxdiv_t;
 bn_div_t bn_div(int numerator, int denominator);
 bn_ldiv_t bn_ldiv(long numerator, long denominator);
 bn_lldiv_t bn_lldiv(long long numerator, long long denominator);

@@ -6,7 +6,7 @@
 //     both, whose text, result and %n counts must agree.
 //   - strtod, strtof, strtol, strtoull: the rest is the text (and, for the integers, the base);
 //     value bits, end pointer and errno must agree. glibc's strtod and strtof lose bits of hex
-//     input below the smallest normal (tests/format/strtod_test.cpp shows where): those results
+//     input below the smallest normal (tests/crt/stdlib/strtod_test.cpp shows where): those results
 //     are not compared.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stddef.h>

@@ -18,7 +18,7 @@
 #include "codec/deflate/checksum.h"
 #include "codec/deflate/inflater.h"
 #include "host/sim_host.h"
-#include "tests/deflate/reference_inflate.cpp"
+#include "tests/codec/deflate/reference_inflate.cpp"
 
 namespace {
 

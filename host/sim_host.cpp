@@ -228,19 +228,23 @@ void SimHost::window_free(uint32_t address, uint32_t size) {
 }
 
 void SimHost::put_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  remove_file(name);
   if (bytes.size() > 0xFFFFFFFFu) {
     std::fprintf(stderr, "simulated host: %s is too large for a 32-bit file size\n", name.c_str());
     std::abort();
   }
-  uint32_t size = static_cast<uint32_t>(bytes.size());
+  uint8_t* to = create_file(name, static_cast<uint32_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+}
+
+uint8_t* SimHost::create_file(const std::string& name, uint32_t size) {
+  remove_file(name);
   uint32_t address = window_alloc(size);
   if (address == 0) {
     std::fprintf(stderr, "simulated host: file store is full\n");
     std::abort();
   }
-  if (size > 0) std::memcpy(base_ + address, bytes.data(), size);
   files_[name] = StoredFile{address, size};
+  return base_ + address;
 }
 
 std::optional<std::vector<uint8_t>> SimHost::file(const std::string& name) const {

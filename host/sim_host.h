@@ -55,6 +55,10 @@ class SimHost {
 
   // Files.
   void put_file(const std::string& name, const std::vector<uint8_t>& bytes);
+  // A file of size bytes whose content the caller then writes at the pointer returned (a tool
+  // reading a real file straight into the store, without a copy of its own). The bytes are
+  // the file's at once; they stay valid until the file is replaced or removed.
+  uint8_t* create_file(const std::string& name, uint32_t size);
   std::optional<std::vector<uint8_t>> file(const std::string& name) const;
   bool has_file(const std::string& name) const;
   void remove_file(const std::string& name);

@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tools/bnimg.h"
-
 namespace bnimg {
 
 void add_line(std::string& out, int depth, const char* format, ...) {
@@ -29,14 +27,20 @@ const char* name_of(uint32_t value, const char* const* names, size_t count) {
   return value < count && names[value] != nullptr ? names[value] : "unknown";
 }
 
-std::string describe_structure(const std::string& format, const std::vector<uint8_t>& bytes) {
-  const uint8_t* data = bytes.data();
-  const size_t size = bytes.size();
-  if (format == "png") return describe_png(data, size);
-  if (format == "bmp") return describe_bmp(data, size);
-  if (format == "tga") return describe_tga(data, size);
-  if (format == "xcf") return describe_xcf(data, size);
-  return "";
+Structure::Structure(const bn::png::FormatEntry& format) : format_(format), previous_(bn::png::g_walk_visitor) {
+  bn::png::g_walk_visitor = this;
+}
+
+Structure::~Structure() { bn::png::g_walk_visitor = previous_; }
+
+std::string Structure::text() const {
+  switch (format_.code) {
+    case bn::png::Png: return png_text();
+    case bn::png::Bmp: return bmp_text();
+    case bn::png::Tga: return tga_text();
+    case bn::png::Xcf: return xcf_text();
+    default: return "";
+  }
 }
 
 }  // namespace bnimg

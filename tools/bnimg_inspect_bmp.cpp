@@ -1,16 +1,12 @@
 // BMP structure for `info -v`: the header kind (named by its size), size and row order, bit
-// count, compression, the channel masks and the palette.
+// count, compression, the channel masks in use and the palette, as the reader took them.
 #include <cstdio>
 #include <string>
 
-#include "codec/bmp/bmp_layout.h"
-#include "codec/bytes.h"
 #include "tools/bnimg_inspect.h"
 
 namespace bnimg {
 namespace {
-
-using namespace bn::png::bmp;
 
 const char* const kCompression[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
 
@@ -28,113 +24,56 @@ const char* header_kind(uint32_t size) {
   }
 }
 
-struct Fields {
-  uint32_t header_size = 0;
-  int64_t width = 0;
-  int64_t height = 0;
-  uint32_t planes = 0;
-  uint32_t bits = 0;
-  uint32_t compression = 0;
-  uint32_t colours_used = 0;
-};
-
-// The fields of a core or an information header; false when the file ends inside it.
-bool read_fields(const uint8_t* data, size_t size, Fields& f) {
-  if (f.header_size == kCoreHeaderSize) {
-    if (!bn::available(size, 0, kFileHeaderSize + kCoreHeaderSize)) return false;
-    f.width = bn::load_le16(data + kWidthAt);
-    f.height = bn::load_le16(data + kCoreHeightAt);
-    f.planes = bn::load_le16(data + kCorePlanesAt);
-    f.bits = bn::load_le16(data + kCoreBitsAt);
-    return true;
-  }
-  if (!bn::available(size, 0, kFileHeaderSize + kInfoHeaderSize)) return false;
-  f.width = static_cast<int32_t>(bn::load_le32(data + kWidthAt));
-  f.height = static_cast<int32_t>(bn::load_le32(data + kInfoHeightAt));
-  f.planes = bn::load_le16(data + kInfoPlanesAt);
-  f.bits = bn::load_le16(data + kInfoBitsAt);
-  f.compression = bn::load_le32(data + kInfoCompressionAt);
-  f.colours_used = bn::load_le32(data + kInfoColoursUsedAt);
-  return true;
-}
-
-// Masks of compressions 3 and 6 sit at byte 54: right after a 40-byte header, inside the
-// larger ones; alpha is there from a 56-byte header on, or after a short header with 6.
-void print_masks(const uint8_t* data, size_t size, const Fields& f, std::string& out) {
-  if (f.compression != kCompressionBitFields && f.compression != kCompressionAlphaBitFields) {
-    if (f.bits == 16) add_line(out, 1, "masks (default): red 0x7c00, green 0x03e0, blue 0x001f");
-    if (f.bits == 32) {
-      add_line(out, 1, "masks (default): red 0x00ff0000, green 0x0000ff00, blue 0x000000ff, alpha 0xff000000");
-    }
-    return;
-  }
-  const bool alpha = f.header_size >= 56 || (f.header_size < 52 && f.compression == kCompressionAlphaBitFields);
-  const uint64_t end = kMasksAt + (alpha ? 16 : 12);
-  if (!bn::available(size, 0, end)) {
-    add_line(out, 1, "masks: past the end of the file");
-    return;
-  }
-  const uint32_t r = bn::load_le32(data + kMasksAt), g = bn::load_le32(data + kMasksAt + 4),
-                 b = bn::load_le32(data + kMasksAt + 8);
-  std::string a;
-  if (alpha) {
-    char text[32];
-    std::snprintf(text, sizeof(text), ", alpha 0x%08x", bn::load_le32(data + kMasksAt + 12));
-    a = text;
-  }
-  add_line(out, 1, "masks (stored): red 0x%08x, green 0x%08x, blue 0x%08x%s%s", r, g, b, a.c_str(),
-           r == 0 && g == 0 && b == 0 ? " (all zero: the defaults apply)" : "");
-}
-
-void print_palette(size_t size, const Fields& f, std::string& out) {
-  if (f.bits > 8) {
-    if (f.colours_used != 0) add_line(out, 1, "palette: none used (the header lists %u colours)", f.colours_used);
-    else add_line(out, 1, "palette: none");
-    return;
-  }
-  const bool core = f.header_size == kCoreHeaderSize;
-  uint64_t start = kFileHeaderSize + f.header_size;
-  if (f.header_size == kInfoHeaderSize && f.compression == kCompressionBitFields) start += 12;
-  if (f.header_size == kInfoHeaderSize && f.compression == kCompressionAlphaBitFields) start += 16;
-  const uint64_t entry = core ? 3 : 4;
-  const uint64_t count = f.colours_used != 0 ? f.colours_used : static_cast<uint64_t>(1) << f.bits;
-  const bool inside = bn::available(size, start, count * entry);  // count < 2^32: no overflow
-  add_line(out, 1, "palette: %llu entries of %llu bytes at %llu%s", static_cast<unsigned long long>(count),
-           static_cast<unsigned long long>(entry), static_cast<unsigned long long>(start),
-           inside ? "" : " (past the end of the file)");
-}
-
 }  // namespace
 
-std::string describe_bmp(const uint8_t* data, size_t size) {
+void Structure::bmp_header(const bn::png::BmpHeader& header, uint32_t size_field, uint64_t file_size) {
+  bmp_.header = header;
+  bmp_.size_field = size_field;
+  bmp_.file_size = file_size;
+}
+
+void Structure::bmp_masks(const bn::png::BmpMasks& masks, bool stored) {
+  bmp_.masks = masks;
+  bmp_.masks_stored = stored;
+}
+
+void Structure::bmp_palette(uint64_t entries, uint32_t entry_bytes, uint64_t at) {
+  bmp_.palette_read = true;
+  bmp_.palette_entries = entries;
+  bmp_.palette_entry_bytes = entry_bytes;
+  bmp_.palette_at = at;
+}
+
+std::string Structure::bmp_text() const {
   std::string out;
-  if (!bn::available(size, 0, kFileHeaderSize + 4)) {
-    add_line(out, 1, "header: the file ends inside the file header");
+  if (!bmp_.header) {
+    add_line(out, 1, "header: not read");
     return out;
   }
-  Fields f;
-  f.header_size = bn::load_le32(data + kHeaderSizeAt);
-  add_line(out, 1, "file header: size field %u (file %zu bytes), pixel data at %u", bn::load_le32(data + 2), size,
-           bn::load_le32(data + kPixelOffsetAt));
-  const bool core = f.header_size == kCoreHeaderSize;
-  if (!core && f.header_size < kInfoHeaderSize) {
-    add_line(out, 1, "header: %s, %u bytes (not read: below the 40 bytes of an information header)",
-             header_kind(f.header_size), f.header_size);
-    return out;
+  const bn::png::BmpHeader& h = *bmp_.header;
+  add_line(out, 1, "file header: size field %u (file %llu bytes), pixel data at %u", bmp_.size_field,
+           static_cast<unsigned long long>(bmp_.file_size), h.pixel_offset);
+  add_line(out, 1, "header: %s, %u bytes; %ux%llu, %s, planes %u", header_kind(h.header_size), h.header_size, h.width,
+           static_cast<unsigned long long>(h.rows), h.top_down ? "top-down" : "bottom-up", h.planes);
+  add_line(out, 1, "bit count %u, compression %u (%s)", h.bits_per_pixel, h.compression,
+           name_of(h.compression, kCompression, 7));
+  if (bmp_.masks) {
+    const bn::png::BmpMasks& m = *bmp_.masks;
+    if (m.red != 0 || m.green != 0 || m.blue != 0 || m.alpha != 0) {
+      char alpha[32] = "";
+      if (m.alpha != 0) std::snprintf(alpha, sizeof alpha, ", alpha 0x%08x", m.alpha);
+      add_line(out, 1, "masks (%s): red 0x%08x, green 0x%08x, blue 0x%08x%s", bmp_.masks_stored ? "stored" : "default",
+               m.red, m.green, m.blue, alpha);
+    }
   }
-  if (!read_fields(data, size, f)) {
-    add_line(out, 1, "header: %s, %u bytes (the file ends inside it)", header_kind(f.header_size), f.header_size);
-    return out;
+  if (bmp_.palette_read && bmp_.palette_entries != 0) {
+    add_line(out, 1, "palette: %llu entries of %u bytes at %llu", static_cast<unsigned long long>(bmp_.palette_entries),
+             bmp_.palette_entry_bytes, static_cast<unsigned long long>(bmp_.palette_at));
+  } else if (bmp_.palette_read && h.colours_used != 0) {
+    add_line(out, 1, "palette: none used (the header lists %u colours)", h.colours_used);
+  } else if (bmp_.palette_read) {
+    add_line(out, 1, "palette: none");
   }
-  // A negative height stores the rows top to bottom; the core header is always bottom-up.
-  const bool top_down = f.height < 0;
-  add_line(out, 1, "header: %s, %u bytes%s; %lldx%lld, %s, planes %u", header_kind(f.header_size), f.header_size,
-           bn::available(size, 0, kFileHeaderSize + f.header_size) ? "" : " (past the end of the file)",
-           static_cast<long long>(f.width), static_cast<long long>(top_down ? -f.height : f.height),
-           top_down ? "top-down" : "bottom-up", f.planes);
-  add_line(out, 1, "bit count %u, compression %u (%s)", f.bits, f.compression, name_of(f.compression, kCompression, 7));
-  print_masks(data, size, f, out);
-  print_palette(size, f, out);
   return out;
 }
 

@@ -1,3 +1,5 @@
+// The terminal preview: the picture scaled down to the width (never up), each text cell two
+// pixel rows high.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,9 +13,9 @@ struct Rgb {
   int r, g, b;
 };
 
-// The average of a box of source pixels, composed over a grey checkerboard so transparency
-// shows. Colours are weighted by alpha, as the box mixes straight-alpha pixels.
-Rgb box_colour(const bn::png::Image& image, uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1, bool dark_cell) {
+// The average of a box of source pixels, composed over a background of grey level back.
+// Colours are weighted by alpha, as the box mixes straight-alpha pixels.
+Rgb box_colour(const bn::png::Image& image, uint64_t x0, uint64_t x1, uint64_t y0, uint64_t y1, int back) {
   uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
   for (uint64_t y = y0; y < y1; y++) {
     const uint8_t* p = image.pixels.data() + (y * image.width + x0) * 4;
@@ -25,7 +27,6 @@ Rgb box_colour(const bn::png::Image& image, uint64_t x0, uint64_t x1, uint64_t y
       n++;
     }
   }
-  const int back = dark_cell ? 102 : 153;
   if (n == 0) return {back, back, back};
   // out = colour x alpha + back x (1 - alpha), all averaged over the box.
   const uint64_t total = n * 255;
@@ -35,9 +36,20 @@ Rgb box_colour(const bn::png::Image& image, uint64_t x0, uint64_t x1, uint64_t y
   return {mix(r), mix(g), mix(b)};
 }
 
+// Dark to bright, for a text cell without colour: its brightness picks the character.
+const char kRamp[] = " .:-=+*#%@";
+const int kRampSteps = sizeof(kRamp) - 1;
+
+// Rec. 709 luma of a cell's two halves, 0 to 255.
+int brightness(const Rgb (&cell)[2]) {
+  int sum = 0;
+  for (const Rgb& c : cell) sum += (2126 * c.r + 7152 * c.g + 722 * c.b) / 10000;
+  return sum / 2;
+}
+
 }  // namespace
 
-void print_preview(const bn::png::Image& image, int columns) {
+void print_preview(const bn::png::Image& image, int columns, bool colour) {
   if (image.width == 0 || image.height == 0) return;
   const uint64_t out_w = columns > 0 && static_cast<uint64_t>(columns) < image.width ? columns : image.width;
   // A text cell is about twice as tall as wide and holds two pixel rows (upper half block).
@@ -60,8 +72,14 @@ void print_preview(const bn::png::Image& image, int columns) {
         uint64_t y1 = (r + 1) * image.height / out_h;
         if (y0 >= image.height) y0 = image.height - 1;
         if (y1 <= y0) y1 = y0 + 1;
-        bool dark = ((col / 4) + (r / 4)) % 2 == 0;
-        cell[half] = box_colour(image, x0, x1, y0, y1, dark);
+        // In colour transparency shows over a grey checkerboard; in characters over black, so
+        // that what is transparent stays blank.
+        const bool dark = ((col / 4) + (r / 4)) % 2 == 0;
+        cell[half] = box_colour(image, x0, x1, y0, y1, !colour ? 0 : dark ? 102 : 153);
+      }
+      if (!colour) {
+        line += kRamp[brightness(cell) * kRampSteps / 256];
+        continue;
       }
       // Upper half block: the foreground paints the upper pixel, the background the lower one.
       // Colours are sent only when they change.
@@ -77,7 +95,7 @@ void print_preview(const bn::png::Image& image, int columns) {
       }
       line += "\xe2\x96\x80";
     }
-    line += "\x1b[0m\n";
+    line += colour ? "\x1b[0m\n" : "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
 }

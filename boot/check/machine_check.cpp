@@ -6,10 +6,11 @@
 // leaves larger pictures unconverted). fault=KIND makes a CPU exception instead, to show it is
 // reported.
 #include <stdint.h>
-#include "boot/kernel/libc.h"
+#include <stdlib.h>
+#include <string.h>
 
 #include "boot/check/text.h"
-#include "boot/host/formats.h"
+#include "boot/host/image_file.h"
 #include "boot/host/machine.h"
 #include "codec/image.h"
 #include "runtime/bnfs.h"
@@ -160,18 +161,20 @@ uint64_t pixel_hash(const bn::png::Image& image) {
 // One line a file: "NAME: FORMAT WxH HASH" or "NAME: FORMAT refused"; then NAME.png, NAME.bmp,
 // NAME.tga and NAME.xcf written, for pictures of at most convert_limit pixels.
 void convert_file(const char* name, uint64_t convert_limit) {
-  const int format = detect_file_format(name);
   bn::png::Image image;
-  if (!bn::png::load_file(name, image)) {
-    Line().text(name).text(": ").text(format_name(format)).text(" refused").print();
+  const ImageRead r = read_image(name, image);
+  const char* format = r.format != nullptr ? r.format->name : "none";
+  if (!r.ok) {
+    Line().text(name).text(": ").text(format).text(" refused").print();
     return;
   }
-  Line().text(name).text(": ").text(format_name(format)).text(" ").decimal(image.width).text("x").decimal(image.height)
+  Line().text(name).text(": ").text(format).text(" ").decimal(image.width).text("x").decimal(image.height)
       .text(" ").hex16(pixel_hash(image)).print();
   if (static_cast<uint64_t>(image.width) * image.height > convert_limit) return;
-  for (int out = bn::png::Png; out <= bn::png::Xcf; out++) {
+  for (int code = bn::png::Png; bn::png::format_of_code(code) != nullptr; code++) {
+    const bn::png::FormatEntry& out = *bn::png::format_of_code(code);
     Line target;
-    target.text(name).text(".").text(format_name(out));
+    target.text(name).text(".").text(out.name);
     if (!save_image(out, target.c_str(), image)) Line().text(target.c_str()).text(": not written").print();
   }
 }

@@ -2,7 +2,7 @@
 // count, for comparison with the same probes over the build machine's C++ library.
 #include "boot/host/machine.h"
 #include "runtime/console.h"
-#include "tests/freestanding/cxx/probes.h"
+#include "tests/crt/freestanding/cxx/probes.h"
 
 extern "C" void probe_print(const char* line) {
   size_t n = 0;

@@ -1,6 +1,6 @@
 #include "boot/host/allocator.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 namespace boot {
 

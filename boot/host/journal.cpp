@@ -1,6 +1,6 @@
 #include "boot/host/journal.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 #include "boot/store/checksum.h"
 

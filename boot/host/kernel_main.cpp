@@ -4,6 +4,7 @@
 // boot module, the journal the session's files leave through, the service table and the
 // memory map, then the session.
 #include <stdint.h>
+#include <string.h>
 
 #include "boot/host/console_input.h"
 #include "boot/host/journal_device.h"
@@ -12,7 +13,6 @@
 #include "boot/host/multiboot.h"
 #include "boot/host/screen.h"
 #include "boot/host/services.h"
-#include "boot/kernel/libc.h"
 #include "boot/kernel/power.h"
 #include "boot/kernel/rtc.h"
 #include "boot/kernel/serial.h"

@@ -1,6 +1,6 @@
 #include "boot/host/memory_plan.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 #include "boot/kernel/cpu.h"
 #include "boot/kernel/layout.h"

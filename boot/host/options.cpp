@@ -1,6 +1,6 @@
 #include "boot/host/options.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 namespace boot {
 

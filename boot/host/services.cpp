@@ -1,6 +1,6 @@
 #include "boot/host/services.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 #include "boot/host/console_reader.h"
 #include "boot/host/machine.h"

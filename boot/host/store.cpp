@@ -1,6 +1,6 @@
 #include "boot/host/store.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 #include "boot/store/layout.h"
 #include "boot/store/name_rule.h"

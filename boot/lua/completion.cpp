@@ -1,6 +1,6 @@
 #include "boot/lua/completion.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
 
 namespace boot {
 namespace {

@@ -5,11 +5,12 @@
 // outcome. A Lua error prints its message and the prompt comes back. Ctrl-C stops the running
 // chunk as the stand-alone interpreter's SIGINT does: a hook set from the interrupt raises
 // "interrupted!" at the chunk's next instruction.
+#include <string.h>
+
 #include "boot/host/console_input.h"
 #include "boot/host/console_reader.h"
 #include "boot/host/machine.h"
 #include "boot/lua/store_names.h"
-#include "boot/kernel/libc.h"
 #include "boot/lua/completion.h"
 #include "boot/lua/exit.h"
 #include "boot/lua/help.h"

@@ -6,9 +6,10 @@
 // machine down with the status, writing the store's files back.
 #include "boot/lua/exit.h"
 
+#include <stdlib.h>
+
 #include "boot/host/console_input.h"
 #include "boot/host/machine.h"
-#include "boot/kernel/libc.h"
 
 extern "C" void __cxa_finalize(void* dso);
 

@@ -2,14 +2,16 @@
 // keys, the store's files, how to leave.
 #include "boot/lua/help.h"
 
-#include "boot/kernel/libc.h"
+#include <string.h>
+
+#include "codec/formats.h"
 #include "runtime/console.h"
 
 namespace boot {
 namespace {
 
+// After "The image library (formats ...):", whose names the library's table gives.
 const char kHostHelp[] =
-    "The image library (formats \"png\", \"bmp\", \"tga\", \"xcf\"):\n"
     "  image.info(name)                    format, width, height; or nil and a message\n"
     "  image.convert(src, dst [, format])  true; the format from dst's extension unless given\n"
     "  image.load(name)                    an image: img.width, img.height, img:pixel(x, y) gives r, g, b, a\n"
@@ -26,13 +28,22 @@ const char kHostHelp[] =
 
 const char kHostBanner[] = "help() shows the image library and the keys; Ctrl-C stops running code, Ctrl-] x leaves QEMU\n\n";
 
+void write_text(const char* text) { bn_lua_write(text, strlen(text)); }
+
 }  // namespace
 
 void show_help() {
   bn_lua_show_help();
-  bn_lua_write(kHostHelp, strlen(kHostHelp));
+  write_text("The image library (formats ");
+  for (int code = 1; bn::png::format_of_code(code) != nullptr; code++) {
+    write_text(code > 1 ? ", \"" : "\"");
+    write_text(bn::png::format_of_code(code)->name);
+    write_text("\"");
+  }
+  write_text("):\n");
+  write_text(kHostHelp);
 }
 
-void show_host_banner() { bn_lua_write(kHostBanner, strlen(kHostBanner)); }
+void show_host_banner() { write_text(kHostBanner); }
 
 }  // namespace boot

@@ -10,24 +10,30 @@
 // reader's or writer's own reason ("'x.png': png: IDAT: CRC mismatch at byte 8231"), else what
 // the file layer says.
 #include <new>
+#include <string.h>
 
-#include "boot/host/formats.h"
+#include "boot/host/image_file.h"
 #include "boot/host/machine.h"
 #include "boot/lua/image_lib.h"
-#include "boot/kernel/libc.h"
 #include "boot/lua/store_names.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
 #include "crt/errno.h"
 #include "lua.hpp"
 #include "runtime/bnfs.h"
-#include "runtime/host.h"
 
 namespace boot {
 namespace {
 
 const char kImageType[] = "image";
-const char kFormats[] = "png, bmp, tga or xcf";
+
+// "png, bmp, tga or xcf", from the library's table.
+const char* format_names() {
+  static char names[64] = "";
+  if (names[0] == '\0') format_list(names, sizeof names, false);
+  return names;
+}
 
 struct LuaImage {
   bn::png::Image image;
@@ -61,16 +67,18 @@ int release_image(lua_State* L) {
 }
 
 // The format argument at index, or the one the name's extension says.
-int target_format(lua_State* L, int index, const char* name) {
+const bn::png::FormatEntry& target_format(lua_State* L, int index, const char* name) {
   if (!lua_isnoneornil(L, index)) {
     const char* given = luaL_checkstring(L, index);
-    const int f = format_by_name(given);
-    if (f == 0) luaL_error(L, "unknown image format '%s' (%s)", given, kFormats);
-    return f;
+    const bn::png::FormatEntry* f = bn::png::format_named(given);
+    if (f == nullptr) luaL_error(L, "unknown image format '%s' (%s)", given, format_names());
+    return *f;
   }
-  const int f = format_by_extension(name);
-  if (f == 0) luaL_error(L, "cannot tell the image format of '%s' from its name; give one (%s)", name, kFormats);
-  return f;
+  const bn::png::FormatEntry* f = bn::png::format_of_path(name);
+  if (f == nullptr) {
+    luaL_error(L, "cannot tell the image format of '%s' from its name; give one (%s)", name, format_names());
+  }
+  return *f;
 }
 
 // Raises the message on top of the stack, with the caller's position in front.
@@ -119,53 +127,53 @@ bn::png::Refusal last_refusal() {
   return bn::png::Refusal();
 }
 
+// " (the machine's heap holds N bytes, about M of them free)", for a refused allocation.
+void push_heap_room(lua_State* L) {
+  const AllocatorStats& heap = host_heap().stats();
+  lua_pushfstring(L, " (the machine's heap holds %I bytes, about %I of them free)", static_cast<lua_Integer>(heap.capacity),
+                  static_cast<lua_Integer>(heap.capacity - heap.live_bytes));
+}
+
 // Pushes "'name': REASON", the reader's or writer's reason as bnimg words it; a refused
 // allocation also says how much room the machine's heap has.
-void push_refusal(lua_State* L, const char* name, const bn::png::Refusal& refusal, int format) {
+void push_refusal(lua_State* L, const char* name, const bn::png::Refusal& refusal, const char* format) {
   char text[256] = "";
 #if BN_REFUSAL_REASONS
-  bn::png::format_refusal(refusal, format_name(format), text, sizeof text);
+  bn::png::format_refusal(refusal, format, text, sizeof text);
   if (bn::png::is_allocation_refusal(refusal)) {
-    const AllocatorStats& heap = host_heap().stats();
-    lua_pushfstring(L, "'%s': %s (the machine's heap holds %I bytes, about %I of them free)", name, text,
-                    static_cast<lua_Integer>(heap.capacity), static_cast<lua_Integer>(heap.capacity - heap.live_bytes));
+    lua_pushfstring(L, "'%s': %s", name, text);
+    push_heap_room(L);
+    lua_concat(L, 2);
     return;
   }
 #endif
   lua_pushfstring(L, "'%s': %s", name, text);
 }
 
-// A load's outcome: the format (0 for none), and when it failed what the library said.
-struct Loaded {
-  int format;
-  bool ok;
-  bn::png::Refusal refusal;  // the reader's record; no reason when the file never reached one
-  int error;                 // the file layer's bn_errno
-};
-
-Loaded load_image(const char* name, bn::png::Image& image) {
-  Loaded r = {detect_file_format(name), false, bn::png::Refusal(), 0};
-  bn_errno = 0;
-  r.ok = r.format != 0 && bn::png::load_file(name, image);
-  if (!r.ok && r.format != 0) r.refusal = last_refusal();
-  r.error = bn_errno;
-  return r;
-}
-
-// Pushes why name could not be loaded.
-void push_load_failure(lua_State* L, const char* name, const Loaded& r) {
-  HostFileInfo info;
-  if (r.refusal.reason != nullptr) push_refusal(L, name, r.refusal, r.format);
-  else if (!host_store().lookup(name, &info)) lua_pushfstring(L, "cannot read '%s': no such file", name);
-  else if (r.format == 0) lua_pushfstring(L, "'%s' is not an image (PNG, BMP, TGA or XCF)", name);
-  else if (r.error != 0) lua_pushfstring(L, "cannot read '%s': %s", name, strerror(r.error));
-  else lua_pushfstring(L, "'%s' is recognised as %s but could not be decoded", name, format_name(r.format));
+// Pushes why name could not be loaded: the reader's reason, else why the file could not be
+// read or is no image.
+void push_load_failure(lua_State* L, const char* name, const ImageRead& r) {
+  char formats[64];
+  if (r.refusal.reason != nullptr) {
+    push_refusal(L, name, r.refusal, r.format->name);
+  } else if (r.error == BN_ENOMEM) {
+    lua_pushfstring(L, "cannot read '%s': no room for its %I bytes", name, static_cast<lua_Integer>(r.size));
+    push_heap_room(L);
+    lua_concat(L, 2);
+  } else if (r.error != 0) {
+    lua_pushfstring(L, "cannot read '%s': %s", name, strerror(r.error));
+  } else if (r.format == nullptr) {
+    format_list(formats, sizeof formats, true);
+    lua_pushfstring(L, "'%s' is not an image (%s)", name, formats);
+  } else {
+    lua_pushfstring(L, "'%s' is recognised as %s but could not be decoded", name, r.format->name);
+  }
 }
 
 // Loads name into a new image userdata on the stack, or raises the reason.
 LuaImage* load_or_raise(lua_State* L, const char* name) {
   LuaImage* img = new_image(L);
-  const Loaded r = load_image(name, img->image);
+  const ImageRead r = read_image(name, img->image);
   if (!r.ok) {
     push_load_failure(L, name, r);
     raise(L);
@@ -180,16 +188,16 @@ void push_store_room(lua_State* L) {
                   static_cast<lua_Integer>(store.capacity - store.live_bytes));
 }
 
-void save_or_raise(lua_State* L, int format, const char* name, const LuaImage* img) {
+void save_or_raise(lua_State* L, const bn::png::FormatEntry& format, const char* name, const LuaImage* img) {
   bn_errno = 0;
   if (save_image(format, name, img->image)) return;
   const bn::png::Refusal refusal = last_refusal();
   if (refusal.reason != nullptr) {
-    push_refusal(L, name, refusal, format);
+    push_refusal(L, name, refusal, format.name);
     raise(L);
   }
   // Not the writer's refusal: the file layer's, which bn_errno names.
-  lua_pushfstring(L, "'%s' could not be written as %s", name, format_name(format));
+  lua_pushfstring(L, "'%s' could not be written as %s", name, format.name);
   int parts = 1;
   if (bn_errno != 0) {
     lua_pushfstring(L, ": %s", strerror(bn_errno));
@@ -211,10 +219,10 @@ int info(lua_State* L) {
     return 2;
   }
   uint32_t width = 0, height = 0;
-  Loaded r;
+  ImageRead r;
   {
     bn::png::Image image;
-    r = load_image(name, image);
+    r = read_image(name, image);
     width = image.width;
     height = image.height;
   }
@@ -223,7 +231,7 @@ int info(lua_State* L) {
     push_load_failure(L, name, r);
     return 2;
   }
-  lua_pushstring(L, format_name(r.format));
+  lua_pushstring(L, r.format->name);
   lua_pushinteger(L, width);
   lua_pushinteger(L, height);
   return 3;
@@ -233,7 +241,7 @@ int convert(lua_State* L) {
   const char* src = check_name(L, 1, "read");
   checked_store_name(L, 2);
   const char* dst = check_name(L, 2, "write");
-  const int format = target_format(L, 3, dst);
+  const bn::png::FormatEntry& format = target_format(L, 3, dst);
   LuaImage* img = load_or_raise(L, src);
   save_or_raise(L, format, dst, img);
   release(img);  // the pixels go now, not at the next collection

@@ -1,6 +1,6 @@
 """The C++ run-time on the boot machine.
 
-- The C++ probes (tests/freestanding/cxx: throw and catch by type and by base, rethrow, a try
+- The C++ probes (tests/crt/freestanding/cxx: throw and catch by type and by base, rethrow, a try
   in a destructor during unwinding, pointer catches, the standard exceptions, dynamic_cast,
   typeid, a forced unwind) run as a kernel's session, as g++ compiles them and in clang's
   set-jump model; their lines must equal the same probes' lines over this machine's C++ library.
@@ -18,7 +18,7 @@ import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RUN = ROOT / "boot" / "run"
-PROBES = ROOT / "tests" / "freestanding" / "cxx"
+PROBES = ROOT / "tests" / "crt" / "freestanding" / "cxx"
 TIMEOUT = 600
 
 

@@ -73,7 +73,8 @@ def test_reasons(machine, bnimg, tmp, results):
     reasons = bnimg_reasons(bnimg, expected_dir, files)
     for name, reason in reasons.items():
         results.check(f"reasons: bnimg gives a reason for {name}", reason is not None, repr(reason))
-    s = bt.Session(machine, tmp / "reasons", bt.session_store(tmp, "reasons-store", files), options=["--heap", HEAP])
+    store = bt.session_store(tmp, "reasons-store", dict(files, **{"notes.txt": b"no picture at all\n"}))
+    s = bt.Session(machine, tmp / "reasons", store, options=["--heap", HEAP])
     s.expect("> ")
     for name in [n for n in files if n != "wide.png"]:
         reason = reasons[name] or "<none>"
@@ -88,6 +89,11 @@ def test_reasons(machine, bnimg, tmp, results):
     wide = s.run('print(pcall(image.convert, "wide.png", "wide.tga"))')
     results.check(f"reasons: a TGA too wide to write says what bnimg says: {reasons['wide.tga']}",
                   wide == f"false\t'wide.tga': {reasons['wide.tga']}\n", repr(wide))
+    # Right after a refusal, a file no reader takes: not that refusal again, but what it is.
+    s.run('print(image.info("crc.png"))')
+    none = s.run('print(image.info("notes.txt"))')
+    results.check("reasons: a file that is no image, after a refused one, says so",
+                  none == "nil\t'notes.txt' is not an image (PNG, BMP, TGA or XCF)\n", repr(none))
     still = s.run('print(image.info("ball.png"))')
     s.send("exit\r")
     code = s.finish()

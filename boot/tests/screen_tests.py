@@ -1,12 +1,13 @@
 """The boot machine's screen: a script draws a table of pictures and placements with the
 screen module; QEMU's dump of the screen must equal, pixel for pixel, what the hosted drawing
-code (tests/draw/replay) gives for the same framebuffer, and --screenshot must leave it as PNG."""
+code (tests/codec/draw/replay) gives for the same framebuffer, and --screenshot must leave it as
+PNG."""
 import pathlib
 import shutil
 import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-REPLAY = ROOT / "build" / "hosted" / "tests" / "draw" / "bn_draw_replay"
+REPLAY = ROOT / "build" / "hosted" / "tests" / "codec" / "draw" / "bn_draw_replay"
 PICTURES = ["ball.png", "plasma.png", "badge.tga", "cloud.bmp", "layers.xcf"]
 
 # Every mode, scaled up and down, clipped at every edge, over what earlier lines drew.

@@ -4,6 +4,7 @@
 #include "codec/bytes.h"
 #include "codec/readers.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/string.h"
 #include "crt/vector.h"
 
@@ -15,26 +16,13 @@ namespace {
 using namespace bmp;
 
 // Rules checked for both header kinds.
-const char kZeroWidth[] = "BMP: zero or negative width";
-const char kZeroHeight[] = "BMP: zero height";
-
-struct BmpHeader {
-  uint32_t header_size;
-  uint32_t pixel_offset;
-  uint32_t width;
-  uint64_t rows;
-  bool top_down;
-  bool core;  // the OS/2 core header: its fields sit elsewhere
-  uint32_t planes;
-  uint32_t bits_per_pixel;
-  uint32_t compression;
-  uint32_t colours_used;
-};
+const char kZeroWidth[] = "zero or negative width";
+const char kZeroHeight[] = "zero height";
 
 uint64_t field_at(const BmpHeader& h, uint64_t core_at, uint64_t info_at) { return h.core ? core_at : info_at; }
 
 bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
-  if (size < kFileHeaderSize + kCoreHeaderSize) return BN_REFUSED("BMP: headers past the end", 0);
+  if (size < kFileHeaderSize + kCoreHeaderSize) return BN_REFUSED("headers past the end", 0);
   h.header_size = load_le32(data + kHeaderSizeAt);
   h.pixel_offset = load_le32(data + kPixelOffsetAt);
   h.core = h.header_size == kCoreHeaderSize;
@@ -52,9 +40,9 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
   } else {
     // Every size from 40 up is an information header (40, 52, 56, 64, 108, 124, ...): the
     // fields used here sit at the same offsets in all of them.
-    if (h.header_size < kInfoHeaderSize) return BN_REFUSED("BMP: header size not supported", kHeaderSizeAt);
+    if (h.header_size < kInfoHeaderSize) return BN_REFUSED("header size not supported", kHeaderSizeAt);
     if (!available(size, 0, kFileHeaderSize + static_cast<uint64_t>(h.header_size))) {
-      return BN_REFUSED("BMP: information header past the end", kHeaderSizeAt);
+      return BN_REFUSED("information header past the end", kHeaderSizeAt);
     }
     const int32_t width = static_cast<int32_t>(load_le32(data + kWidthAt));
     const int32_t height = static_cast<int32_t>(load_le32(data + kInfoHeightAt));
@@ -69,8 +57,9 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
     h.compression = load_le32(data + kInfoCompressionAt);
     h.colours_used = load_le32(data + kInfoColoursUsedAt);
   }
-  if (h.planes != 1) return BN_REFUSED("BMP: plane count not supported", field_at(h, kCorePlanesAt, kInfoPlanesAt));
-  if (h.pixel_offset >= size) return BN_REFUSED("BMP: pixel data offset past the end", kPixelOffsetAt);
+  if (h.planes != 1) return BN_REFUSED("plane count not supported", field_at(h, kCorePlanesAt, kInfoPlanesAt));
+  if (h.pixel_offset >= size) return BN_REFUSED("pixel data offset past the end", kPixelOffsetAt);
+  BN_VISIT(bmp_header(BmpHeader(h), load_le32(data + 2), size));  // a copy: h stays in registers
   return true;
 }
 
@@ -78,11 +67,11 @@ bool read_header(const uint8_t* data, size_t size, BmpHeader& h) {
 // a PNG stream. None is decoded here.
 bool refuse_compression(uint32_t compression) {
   if (compression == kCompressionRle8 || compression == kCompressionRle4) {
-    return BN_REFUSED("BMP: run-length compression not supported", kInfoCompressionAt);
+    return BN_REFUSED("run-length compression not supported", kInfoCompressionAt);
   }
-  if (compression == kCompressionJpeg) return BN_REFUSED("BMP: JPEG compression not supported", kInfoCompressionAt);
-  if (compression == kCompressionPng) return BN_REFUSED("BMP: PNG compression not supported", kInfoCompressionAt);
-  return BN_REFUSED("BMP: compression not supported", kInfoCompressionAt);
+  if (compression == kCompressionJpeg) return BN_REFUSED("JPEG compression not supported", kInfoCompressionAt);
+  if (compression == kCompressionPng) return BN_REFUSED("PNG compression not supported", kInfoCompressionAt);
+  return BN_REFUSED("compression not supported", kInfoCompressionAt);
 }
 
 // The masks of compressions 3 and 6. A 40-byte header (or any under 52) keeps them right after
@@ -97,7 +86,7 @@ bool read_masks(const uint8_t* data, size_t size, const BmpHeader& h, BmpMasks& 
   const bool alpha_beside = h.header_size < 52 && h.compression == kCompressionAlphaBitFields;
   const bool alpha_inside = h.header_size >= 56;
   const uint64_t end = kMasksAt + ((alpha_beside || alpha_inside) ? 16 : 12);
-  if (!available(size, 0, end)) return BN_REFUSED("BMP: masks past the end", kMasksAt);
+  if (!available(size, 0, end)) return BN_REFUSED("masks past the end", kMasksAt);
   m.red = load_le32(data + kMasksAt);
   m.green = load_le32(data + kMasksAt + 4);
   m.blue = load_le32(data + kMasksAt + 8);
@@ -134,7 +123,7 @@ bool read_palette(const uint8_t* data, size_t size, const BmpHeader& h, BmpPalet
   const uint64_t start = palette_start(h);
   const uint64_t entry = h.header_size == kCoreHeaderSize ? 3 : 4;
   const uint64_t count = h.colours_used != 0 ? h.colours_used : static_cast<uint64_t>(1) << h.bits_per_pixel;
-  if (start > size || count * entry > size - start) return BN_REFUSED("BMP: palette past the end", start);
+  if (start > size || count * entry > size - start) return BN_REFUSED("palette past the end", start);
   bn_memset(palette.rgba, 0, sizeof(palette.rgba));
   palette.count = count;
   const uint64_t used = count < 256 ? count : 256;
@@ -143,6 +132,7 @@ bool read_palette(const uint8_t* data, size_t size, const BmpHeader& h, BmpPalet
     const uint8_t rgba[4] = {e[2], e[1], e[0], 255};
     __builtin_memcpy(&palette.rgba[i], rgba, 4);
   }
+  BN_VISIT(bmp_palette(count, static_cast<uint32_t>(entry), start));
   return true;
 }
 
@@ -163,19 +153,24 @@ bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
   if (!read_header(data, size, h)) return false;
   BmpMasks masks;
   if (!read_masks(data, size, h, masks)) return false;
+#if BN_VISITS
+  const bool masks_stored = masks.red != 0 || masks.green != 0 || masks.blue != 0;
+#endif
   apply_default_masks(h.bits_per_pixel, masks);
+  BN_VISIT(bmp_masks(BmpMasks(masks), masks_stored));
   BmpPalette palette;
   palette.count = 0;
   if (h.bits_per_pixel <= 8 && !read_palette(data, size, h, palette)) return false;
+  if (h.bits_per_pixel > 8) BN_VISIT(bmp_palette(0, 0, 0));  // none is read
   if (!supported_depth(h.bits_per_pixel)) {
-    return BN_REFUSED("BMP: bit count not supported", field_at(h, kCoreBitsAt, kInfoBitsAt));
+    return BN_REFUSED("bit count not supported", field_at(h, kCoreBitsAt, kInfoBitsAt));
   }
 
   const uint64_t stride = (static_cast<uint64_t>(h.bits_per_pixel) * h.width + 31) / 32 * 4;
   const uint64_t room = size - h.pixel_offset;
   // stride x rows > room, without the product
-  if (stride > room / h.rows) return BN_REFUSED("BMP: pixel data past the end", h.pixel_offset);
-  if (!pixel_count_ok(h.width, h.rows)) return BN_REFUSED("BMP: image too large", kWidthAt);
+  if (stride > room / h.rows) return BN_REFUSED("pixel data past the end", h.pixel_offset);
+  if (!pixel_count_ok(h.width, h.rows)) return BN_REFUSED("image too large", kWidthAt);
 
   // The row data is known to be present; only now is the output sized.
   const uint64_t out_stride = static_cast<uint64_t>(h.width) * 4;
@@ -199,7 +194,7 @@ bool load_bmp_memory(const uint8_t* data, size_t size, Image& image) {
     }
     if (!ok) {
       const uint64_t at = bmp_index_outside(src, h.width, h.bits_per_pixel, palette);
-      return BN_REFUSED("BMP: colour index outside the palette", h.pixel_offset + stored * stride + at);
+      return BN_REFUSED("colour index outside the palette", h.pixel_offset + stored * stride + at);
     }
   }
   if (h.bits_per_pixel == 32 && masks.alpha != 0 && alpha_or == 0) {

@@ -1,11 +1,26 @@
-// Internals of the BMP reader shared with its tests: the bit-field sample scaling and the row
-// converters. Each converter turns one stored row of width pixels into RGBA8.
+// Internals of the BMP reader shared with its tests and its visitor (codec/visitor.h): the
+// headers as read, the bit-field sample scaling and the row converters. Each converter turns
+// one stored row of width pixels into RGBA8.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 namespace bn {
 namespace png {
+
+// The file header's and the core or information header's fields the reader uses, widened.
+struct BmpHeader {
+  uint32_t header_size;
+  uint32_t pixel_offset;
+  uint32_t width;
+  uint64_t rows;
+  bool top_down;
+  bool core;  // the OS/2 core header: its fields sit elsewhere
+  uint32_t planes;
+  uint32_t bits_per_pixel;
+  uint32_t compression;
+  uint32_t colours_used;
+};
 
 // One channel of a bit-field pixel, scaled from 0..2^n-1 (n = set bits of mask) to 0..255 with
 // rounding; 0 when the mask is 0. Masks with gaps are not detected and go through the same

@@ -1,9 +1,11 @@
 #include "codec/bytes.h"
 #include "codec/pixel_rows.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
+#include "codec/writers.h"
+#include "crt/alloc.h"
 #include "crt/string.h"
-#include "crt/vector.h"
 #include "runtime/bnfs.h"
 
 namespace bn {
@@ -38,36 +40,31 @@ void build_bmp_headers(uint8_t* file_header, uint8_t* info, uint32_t width, uint
   store_le32(info + 56, 0x73524742u);  // "sRGB"; end points and gammas stay zero
 }
 
-// The row buffer is taken before the file is opened, so a refusal leaves no file behind.
+// The whole file is built in one block before the file is opened, so a refusal leaves no file
+// behind; the file layer then takes the block over as the stream's content, so the file is
+// held once, at its exact size.
 bool write_bmp_file(const char* path, const uint8_t* rgba, int width, int height) {
   if (path == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
   const uint64_t row_bytes = static_cast<uint64_t>(width) * 4;
   const uint64_t pixel_bytes = row_bytes * static_cast<uint64_t>(height);
   if (pixel_bytes > kBmpMaxPixelBytes) return BN_REFUSED(kFileTooLarge, kNoOffset);
-  bn::vector<uint8_t> row;
-  if (!row.try_resize_for_overwrite(static_cast<size_t>(row_bytes))) return BN_REFUSED_ALLOCATION(row_bytes);
-  BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) return false;
+  const uint64_t file_bytes = kBmpHeaderBytes + pixel_bytes;
+  uint8_t* bytes = static_cast<uint8_t*>(bn_malloc(static_cast<size_t>(file_bytes)));
+  if (bytes == nullptr) return BN_REFUSED_ALLOCATION(file_bytes);
 
-  uint8_t file_header[14];
-  uint8_t info[108];
-  build_bmp_headers(file_header, info, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+  build_bmp_headers(bytes, bytes + 14, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                     static_cast<uint32_t>(pixel_bytes));
-  bool ok = bnfs_fwrite(file_header, 1, 14, file) == 14 && bnfs_fwrite(info, 1, 108, file) == 108;
-  for (int y = 0; ok && y < height; y++) {
-    const uint8_t* src = rgba + static_cast<size_t>(y) * row_bytes;
-    uint8_t* dst = row.data();
-    swap_red_blue32(src, row_bytes / 4, dst);
-    ok = bnfs_fwrite(dst, 1, row_bytes, file) == row_bytes;
+  for (int y = 0; y < height; y++) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(row_bytes);
+    swap_red_blue32(rgba + at, row_bytes / 4, bytes + kBmpHeaderBytes + at);
   }
-  bool closed = bnfs_fclose(file) == 0;
-  return ok && closed;
+  return store_file_block(path, bytes, static_cast<size_t>(file_bytes));
 }
 
 }  // namespace
 
 bool save_bmp_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("bmp");
+  BN_BEGIN_REFUSALS(kBmpName);
   const bool ok = write_bmp_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

@@ -1,6 +1,6 @@
 // The Huffman-coded body of a deflate block, and the reader and output it works on. The
 // decoder's answers are those of the plain one-bit-at-a-time decoder
-// (tests/deflate/reference_inflate.cpp, compared in the tests): where a lookup needs bits past
+// (tests/codec/deflate/reference_inflate.cpp, compared in tests): where a lookup needs bits past
 // the end of the deflate data it sees zero bits, and the stream fails only once bits beyond the
 // end are really consumed.
 #include "codec/cpu/simd.h"
@@ -68,7 +68,7 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return a > ~static_cast<uint64
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
-  if (n > o.limit - written) return BN_REFUSED(kOutputLimitReason, kNoOffset);
+  if (n > o.limit - written) return BN_REFUSED(kInflateOutputLimit, kNoOffset);
   const uint64_t need = written + n + kSlack;
   const uint64_t cap = o.vec->capacity();
   if (need <= cap) {
@@ -129,7 +129,7 @@ int64_t fast_last_offset(const Output& o) {
 }
 
 // The fast loop wrote past the limit: false, the refusal recorded.
-__attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kOutputLimitReason, kNoOffset); }
+__attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kInflateOutputLimit, kNoOffset); }
 
 // Where the fast loop's refills take their words. On the data, a word at a time in place. On
 // the last bytes of the data (fewer than kTailBytes), the same words with zero bytes after the

@@ -9,6 +9,7 @@
 #include "codec/bytes.h"
 #include "codec/cpu/cpu.h"
 #include "codec/deflate/decode_table.h"
+#include "codec/deflate/inflater.h"
 #include "codec/refusal.h"
 #include "crt/vector.h"
 
@@ -18,7 +19,6 @@ namespace inflate {
 
 // Refusal reasons of rules checked at more than one site.
 constexpr const char* kTruncatedReason = "zlib: stream truncated";
-constexpr const char* kOutputLimitReason = "deflate: output limit exceeded";
 constexpr const char* kAdlerReason = "zlib: Adler-32 mismatch";
 // Bytes between the end of the final block and the trailer.
 constexpr const char* kDataAfterReason = "zlib: data after the stream";

@@ -144,7 +144,7 @@ bool Inflater::finish() {
   Window* w = window;
   if (w == nullptr || w->failed) return false;
   // Output decoded within the limit but not read: more data than the caller wanted.
-  if (ready() != 0) return BN_REFUSED(kOutputLimitReason, kNoOffset);
+  if (ready() != 0) return BN_REFUSED(kInflateOutputLimit, kNoOffset);
   if (w->stream.mode != Mode::kEnd) {
     // Whatever the stream still holds may produce no byte: the limit is where the output is.
     Output o = window_output(output, output.size(), kNoOutputLimit);

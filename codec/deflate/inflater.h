@@ -5,10 +5,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "codec/refusal.h"
 #include "crt/vector.h"
 
 namespace bn {
 namespace png {
+
+#if BN_REFUSAL_REASONS
+// The Inflater's reason when the output would pass the caller's limit (or, streaming, when
+// output is left that the caller did not read): a fact of the caller's limit, not a fault of
+// the stream, which the caller restates as its own rule (BN_RESTATE_REFUSAL).
+inline constexpr char kInflateOutputLimit[] = "deflate: output limit reached";
+#endif
 
 // Canonical Huffman decoding table. counts[L] = number of symbols of code length L (1..15),
 // counts[0] = symbols without a code; symbols = the used symbols by length, then by value.

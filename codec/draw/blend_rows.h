@@ -6,7 +6,8 @@
 //   copy:                 out = s[c] (red and blue in the destination's order), alpha 255
 //   over, straight:       out = (s[c] x a + d[c] x (255 - a) + 127) / 255, where s[alpha] counts
 //                         as 255, so the destination's alpha becomes a + (d x (255 - a) + 127) / 255
-//   over, premultiplied:  out = p[c] + (d[c] x (255 - a) + 127) / 255, p[alpha] being a
+//   over, premultiplied:  out = p[c] + (d[c] x (255 - a) + 127) / 255, p[alpha] being a; no
+//                         colour above its alpha (as the smooth passes make them)
 //
 // With an opaque destination the straight form is alpha_over_pixel's arithmetic exactly.
 #pragma once
@@ -19,24 +20,20 @@ namespace bn {
 namespace draw {
 
 enum ByteOrder : uint32_t { kRgbx = 0, kBgrx = 1 };
+enum class RowBlend : uint8_t { copy, over, over_premultiplied };
 
-typedef void (*BlendRowFn)(uint8_t* dst, const uint8_t* src, size_t count);
+typedef void (*BlendRowFn)(RowBlend blend, ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
 
 // The definitions, a pixel at a time.
-void copy_row_plain(ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
-void over_straight_row_plain(ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
-void over_premultiplied_row_plain(ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
+void blend_row_plain(RowBlend blend, ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
 
-// The forms, best first (codec/cpu/cpu.h), one table a byte order: AVX2, then SSE2.
+// The forms, best first (codec/cpu/cpu.h): AVX2, then SSE2. Each takes the blend and the byte
+// order as arguments, so one function a form serves all six.
 const size_t kBlendVariantCount = 2;
-extern const png::Variant<BlendRowFn> kCopyRowVariants[2][kBlendVariantCount];
-extern const png::Variant<BlendRowFn> kOverStraightRowVariants[2][kBlendVariantCount];
-extern const png::Variant<BlendRowFn> kOverPremultipliedRowVariants[2][kBlendVariantCount];
+extern const png::Variant<BlendRowFn> kBlendRowVariants[kBlendVariantCount];
 
-// The chosen forms.
-void copy_row(ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
-void over_straight_row(ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
-void over_premultiplied_row(ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
+// The chosen form.
+void blend_row(RowBlend blend, ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count);
 
 // Premultiplied RGBA8 back to straight, in place: c = (p x 255 + a / 2) / a (at most 255), and
 // all zero where a = 0. Plain: it runs only for smooth scaling with copy.

@@ -16,20 +16,6 @@ bool rows_fit(const void* pixels, uint64_t size, uint64_t row_bytes, uint32_t he
          !__builtin_add_overflow(last, row_bytes, &end) && end <= size;
 }
 
-void apply(RowBlend blend, ByteOrder order, uint8_t* dst, const uint8_t* src, size_t count) {
-  switch (blend) {
-    case RowBlend::copy:
-      copy_row(order, dst, src, count);
-      return;
-    case RowBlend::over:
-      over_straight_row(order, dst, src, count);
-      return;
-    case RowBlend::over_premultiplied:
-      over_premultiplied_row(order, dst, src, count);
-      return;
-  }
-}
-
 }  // namespace
 
 bool surface_fits(const Surface& s) {
@@ -82,11 +68,11 @@ uint64_t RowWriter::working_bytes(const Surface& surface, uint64_t count) {
 void RowWriter::put(int64_t x, int64_t y, size_t count, const uint8_t* src, RowBlend blend) const {
   uint8_t* dst = surface_.pixels + uint64_t(y) * surface_.pitch + uint64_t(x) * bpp_;
   if (direct_) {
-    apply(blend, order_, dst, src, count);
+    blend_row(blend, order_, dst, src, count);
     return;
   }
   if (blend != RowBlend::copy) read_working_row(surface_.format, dst, count, work_);
-  apply(blend, kRgbx, work_, src, count);
+  blend_row(blend, kRgbx, work_, src, count);
   write_working_row(surface_.format, work_, count, dst);
 }
 

@@ -45,8 +45,6 @@ class Scratch {
   uint64_t used_ = 0;
 };
 
-enum class RowBlend { copy, over, over_premultiplied };
-
 // Writes count source pixels at (x, y) of the surface, inside it: RGBA8, premultiplied for
 // over_premultiplied. Formats other than the 32-bit ones go through a working row of count
 // pixels (working_bytes gives its size, 0 for those).

@@ -33,31 +33,33 @@ BN_INLINE void horizontal_pixel(const uint8_t* v, const ColumnTaps& column, cons
 // Premultiplied pixels in 16-bit lanes: s x (a, a, a, 255) / 255, rounded.
 template <typename U16>
 BN_INLINE U16 premultiply(U16 s) {
-  return div255(s * (alpha_of_pixels(s) | pixel_lanes<U16>(0, 0, 0, 255)) + 127);
+  return div255_rounded(s * (alpha_of_pixels(s) | pixel_lanes<U16>(0, 0, 0, 255)));
 }
 
-// Two registers of pixels a step (four halves of 16-bit lanes, for the multiplier's latency),
-// every row of the column block into 16-bit sums, which the weights' total of 256 keeps below
-// 65536.
-template <typename U8, typename U16>
-BN_INLINE void vertical_body(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows,
-                             size_t count, uint8_t* out) {
-  const size_t n = sizeof(U8) / 4;
+// Eight pixels a step (four registers of 16-bit lanes, for the multiplier's latency), every row
+// of the column block into 16-bit sums, which the weights' total of 256 keeps below 65536. The
+// last few pixels are the plain form's. SSE2 only: the pass waits on the source rows' memory,
+// and 256-bit registers gain nothing measurable over it.
+void vertical_sse2(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows, size_t count,
+                   uint8_t* out) {
   size_t x = 0;
-  for (; x + 2 * n <= count; x += 2 * n) {
-    U16 sum[4] = {};
+  for (; x + 8 <= count; x += 8) {
+    u16x8 sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
     const uint8_t* p = src + 4 * x;
     for (uint32_t r = 0; r < rows; r++, p += pitch) {
-      const U16 w = splat<U16>(weights[r]);
-      U16 s[4];
-      widen_pair(load<U8>(p), s[0], s[1]);
-      widen_pair(load<U8>(p + sizeof(U8)), s[2], s[3]);
-      for (int k = 0; k < 4; k++) sum[k] += premultiply(s[k]) * w;
+      const u16x8 w = splat<u16x8>(weights[r]);
+      u16x8 s0, s1, s2, s3;
+      widen_pair(load<u8x16>(p), s0, s1);
+      widen_pair(load<u8x16>(p + 16), s2, s3);
+      sum0 += premultiply(s0) * w;
+      sum1 += premultiply(s1) * w;
+      sum2 += premultiply(s2) * w;
+      sum3 += premultiply(s3) * w;
     }
-    store(out + 4 * x, narrow_pair((sum[0] + 128) >> 8, (sum[1] + 128) >> 8));
-    store(out + 4 * x + sizeof(U8), narrow_pair((sum[2] + 128) >> 8, (sum[3] + 128) >> 8));
+    store(out + 4 * x, narrow_pair((sum0 + 128) >> 8, (sum1 + 128) >> 8));
+    store(out + 4 * x + 16, narrow_pair((sum2 + 128) >> 8, (sum3 + 128) >> 8));
   }
-  for (; x < count; x++) vertical_pixel(src + 4 * x, pitch, weights, rows, out + 4 * x);
+  vertical_plain(src + 4 * x, pitch, weights, rows, count - x, out + 4 * x);
 }
 
 // A pair of taps a step: two pixels' lanes times their weights, the halves added at the end.
@@ -68,22 +70,13 @@ BN_INLINE void horizontal_body(const uint8_t* v, const ColumnTaps* columns, cons
     const uint8_t* p = v + 4 * column.first;
     u16x8 sum = {};
     for (uint32_t k = 0; k < column.pairs; k++, p += 8, weights += 8) {
-      sum += widen<u16x8>(load<u8x8>(p)) * load<u16x8>(weights);
+      sum += as<u16x8>(widen8(p)) * load<u16x8>(weights);
     }
     sum += __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3);
-    const u8x8 bytes = narrow<u8x8>((sum + 128) >> 8);
-    __builtin_memcpy(out + 4 * i, &bytes, 4);
+    store4_narrowed(out + 4 * i, as<i16x8>((sum + 128) >> 8));
   }
 }
 
-void vertical_sse2(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows, size_t count,
-                   uint8_t* out) {
-  vertical_body<u8x16, u16x8>(src, pitch, weights, rows, count, out);
-}
-BN_TARGET_AVX2 void vertical_avx2(const uint8_t* src, uint64_t pitch, const uint16_t* weights, uint32_t rows,
-                                  size_t count, uint8_t* out) {
-  vertical_body<u8x32, u16x16>(src, pitch, weights, rows, count, out);
-}
 void horizontal_sse2(const uint8_t* v, const ColumnTaps* columns, const uint16_t* weights, size_t count,
                      uint8_t* out) {
   horizontal_body(v, columns, weights, count, out);
@@ -95,7 +88,6 @@ png::Choice<HorizontalFn> gHorizontalChoice;
 }  // namespace
 
 const png::Variant<VerticalFn> kVerticalVariants[kVerticalVariantCount] = {
-    {"avx2", png::kCpuAvx2, vertical_avx2},
     {"sse2", 0, vertical_sse2},
 };
 const png::Variant<HorizontalFn> kHorizontalVariants[kHorizontalVariantCount] = {

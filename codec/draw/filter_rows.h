@@ -36,8 +36,8 @@ void vertical_plain(const uint8_t* src, uint64_t pitch, const uint16_t* weights,
 void horizontal_plain(const uint8_t* v, const ColumnTaps* columns, const uint16_t* weights, size_t count,
                       uint8_t* out);
 
-// The forms, best first: AVX2 and SSE2 for the vertical pass, SSE2 for the horizontal.
-const size_t kVerticalVariantCount = 2;
+// The forms, best first: SSE2 for both passes.
+const size_t kVerticalVariantCount = 1;
 extern const png::Variant<VerticalFn> kVerticalVariants[kVerticalVariantCount];
 const size_t kHorizontalVariantCount = 1;
 extern const png::Variant<HorizontalFn> kHorizontalVariants[kHorizontalVariantCount];

@@ -1,27 +1,12 @@
 #include "codec/draw/pixel_formats.h"
 
+#include "codec/draw/rgb565_rows.h"
 #include "codec/pixel_rows.h"
 #include "crt/string.h"
 
 namespace bn {
 namespace draw {
 namespace {
-
-uint16_t rgb565_of(const uint8_t* c) {
-  const uint32_t r = (c[0] * 31u + 127) / 255, g = (c[1] * 63u + 127) / 255, b = (c[2] * 31u + 127) / 255;
-  return static_cast<uint16_t>(r << 11 | g << 5 | b);
-}
-
-void rgb565_to_working(const uint8_t* src, size_t count, uint8_t* work) {
-  for (size_t i = 0; i < count; i++) {
-    const uint32_t v = src[2 * i] | uint32_t(src[2 * i + 1]) << 8;
-    const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-    work[4 * i] = static_cast<uint8_t>(r << 3 | r >> 2);
-    work[4 * i + 1] = static_cast<uint8_t>(g << 2 | g >> 4);
-    work[4 * i + 2] = static_cast<uint8_t>(b << 3 | b >> 2);
-    work[4 * i + 3] = 255;
-  }
-}
 
 // Red at byte red of each 3-byte pixel (0 for bgr888, 2 for rgb888), blue at 2 - red.
 void working_to_24(const uint8_t* work, size_t count, size_t red, uint8_t* dst) {
@@ -83,11 +68,7 @@ void write_working_row(PixelFormat format, const uint8_t* work, size_t count, ui
       working_to_24(work, count, 0, dst);
       return;
     case PixelFormat::rgb565:
-      for (size_t i = 0; i < count; i++) {
-        const uint16_t v = rgb565_of(work + 4 * i);
-        dst[2 * i] = static_cast<uint8_t>(v);
-        dst[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-      }
+      working_to_rgb565(work, count, dst);
       return;
     case PixelFormat::xrgb8888:
       png::swap_red_blue32(work, count, dst);

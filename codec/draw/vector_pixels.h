@@ -7,18 +7,6 @@
 namespace bn {
 namespace draw {
 
-typedef uint8_t u8x8 __attribute__((vector_size(8)));
-
-// Bytes to 16-bit lanes and back (every lane holds 0 to 255 when narrowed).
-template <typename U16, typename U8>
-BN_INLINE U16 widen(U8 v) {
-  return __builtin_convertvector(v, U16);
-}
-template <typename U8, typename U16>
-BN_INLINE U8 narrow(U16 v) {
-  return __builtin_convertvector(v, U8);
-}
-
 // A register of bytes to two of 16-bit lanes and back, within each 128-bit half (punpcklbw and
 // punpckhbw; packuswb), so no lane crosses halves: lo holds bytes 0-7 (and 16-23), hi 8-15
 // (and 24-31).
@@ -69,10 +57,13 @@ BN_INLINE simd::u16x16 swap_red_blue(simd::u16x16 v) {
   return __builtin_shufflevector(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
 }
 
-// t / 255 for t below 65535, in every lane.
+// (u + 127) / 255 in every lane, for u up to 65025 (a product of two bytes, or a sum of such
+// products with weights adding up to 255): t = u + 128 gives it as (t + (t >> 8)) >> 8, and no
+// lane passes 65535 on the way.
 template <typename U16>
-BN_INLINE U16 div255(U16 t) {
-  return (t + 1 + (t >> 8)) >> 8;
+BN_INLINE U16 div255_rounded(U16 u) {
+  const U16 t = u + 128;
+  return (t + (t >> 8)) >> 8;
 }
 
 }  // namespace draw

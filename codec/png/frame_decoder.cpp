@@ -19,17 +19,19 @@ namespace {
 
 #if BN_REFUSAL_REASONS
 // What can be wrong with an image's data, told in the terms of the chunk type that carries it.
-enum Fault { kUnbacked, kTooShort, kFilterType, kPaletteIndex, kFaults };
+enum Fault { kUnbacked, kTooShort, kSurplus, kFilterType, kPaletteIndex, kFaults };
 
 const char* const kIdatReasons[kFaults] = {
     "IDAT: too little data for the image size",
     "IDAT: image data too short",
+    "IDAT: more image data than the picture holds",
     "IDAT: unknown filter type",
     "IDAT: palette index outside the palette",
 };
 const char* const kFdatReasons[kFaults] = {
     "fdAT: too little data for the frame size",
     "fdAT: frame data too short",
+    "fdAT: more image data than the frame holds",
     "fdAT: unknown filter type",
     "fdAT: palette index outside the palette",
 };
@@ -84,13 +86,18 @@ int passes_of(const Header& header, Pass passes[7]) {
 
 uint64_t stored_row(const Header& header, const Pass& pass) { return 1 + row_bytes(bits_per_pixel(header), pass.width); }
 
-// Makes the next stored row of n bytes ready in the window. An Inflater failure is placed at the
-// data's first chunk; a stream that ends early is the image's fault.
+// An Inflater failure, placed at the data's first chunk. The Inflater's output limit is the
+// size of the rows the image needs: a stream that would pass it holds more than the picture.
+bool inflater_failed(const DataPlace& place) {
+  BN_PLACE_REFUSAL(place.offset);
+  BN_RESTATE_REFUSAL(kInflateOutputLimit, reason(place, kSurplus), place.offset);
+  return false;
+}
+
+// Makes the next stored row of n bytes ready in the window. A stream that ends early is the
+// image's fault.
 bool take_row(Inflater& inflater, size_t n, const DataPlace& place) {
-  if (!inflater.fill(n)) {
-    BN_PLACE_REFUSAL(place.offset);
-    return false;
-  }
+  if (!inflater.fill(n)) return inflater_failed(place);
   if (inflater.ready() < n) return BN_REFUSED(reason(place, kTooShort), place.offset);
   return true;
 }
@@ -247,8 +254,7 @@ bool decode_png_frame_in_pieces(const Header& header, const bn::vector<ByteSpan>
   Inflater inflater;
   if (!inflater.open(spans, needed, piece) ||
       (count > 0 && !inflater.fill(static_cast<size_t>(stored_row(header, passes[0]))))) {
-    BN_PLACE_REFUSAL(place.offset);
-    return false;
+    return inflater_failed(place);
   }
 
   // Every pixel is written below (the Adam7 passes cover each exactly once), so the output
@@ -265,10 +271,7 @@ bool decode_png_frame_in_pieces(const Header& header, const bn::vector<ByteSpan>
     return false;
   }
   // Every inflated byte must have been used, and the stream must end with the last row.
-  if (!inflater.finish()) {
-    BN_PLACE_REFUSAL(place.offset);
-    return false;
-  }
+  if (!inflater.finish()) return inflater_failed(place);
   return true;
 }
 

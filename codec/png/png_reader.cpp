@@ -5,6 +5,7 @@
 #include "codec/png/png_records.h"
 #include "codec/readers.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/string.h"
 
 namespace bn {
@@ -127,6 +128,7 @@ bool take_header(const Chunk& chunk, ParsedPng& parsed) {
   h.filter = d[11];
   h.interlace = d[12];
   parsed.has_header = true;
+  BN_VISIT(png_header(h));
   if (h.width == 0) return BN_REFUSED("IHDR: zero width or height", chunk.byte(0));
   if (h.height == 0) return BN_REFUSED("IHDR: zero width or height", chunk.byte(4));
   if (!color_type_known(h.color_type)) return BN_REFUSED("IHDR: bad colour type", chunk.byte(9));
@@ -163,6 +165,7 @@ bool take_frame(const Chunk& chunk, bool idat_seen, ParsedPng& parsed) {
   if (frame.blend_op > 1) return BN_REFUSED("fcTL: unknown blend op", chunk.byte(25));
   frame.includes_default_image = !idat_seen && parsed.frames.empty();
   parsed.frames.push_back(static_cast<ParsedPng::Frame&&>(frame));
+  BN_VISIT(png_frame(parsed.frames.back(), load_be16(d + 20), load_be16(d + 22)));
   return true;
 }
 
@@ -183,6 +186,7 @@ bool take_transparency(const Chunk& chunk, ParsedPng& parsed) {
   }
   parsed.transparency.clear();
   parsed.transparency.append(chunk.data, chunk.length);
+  BN_VISIT(png_transparency(chunk.length));
   return true;
 }
 
@@ -193,6 +197,7 @@ bool take_animation(const Chunk& chunk, Walk& walk, ParsedPng& parsed) {
   parsed.is_animated = true;
   parsed.num_frames = load_be32(chunk.data);
   walk.actl_at = chunk.at;
+  BN_VISIT(png_animation(parsed.num_frames, load_be32(chunk.data + 4)));
   return true;
 }
 
@@ -217,6 +222,7 @@ bool take_chunk(const Chunk& chunk, Walk& walk, ParsedPng& parsed) {
       }
       parsed.palette.clear();
       parsed.palette.append(chunk.data, chunk.length);
+      BN_VISIT(png_palette(chunk.length / 3));
       return true;
     case ktRNS: return take_transparency(chunk, parsed);
     case kIDAT:
@@ -260,6 +266,7 @@ bool walk_chunks(const uint8_t* data, size_t size, ParsedPng& parsed, Walk& walk
     // The CRC is checked on every chunk, ancillary ones included.
     if (crc != load_be32(type_bytes + 4 + length)) return BN_REFUSED(reasons_for(type).crc_mismatch, pos);
     const Chunk chunk = {type, type_bytes + 4, length, pos};
+    BN_VISIT(png_chunk(type, pos, length));
     if (!parsed.has_header) {
       if (chunk.type != kIHDR) return BN_REFUSED("IHDR: not the first chunk", pos);
       if (length != 13) return BN_REFUSED("IHDR: bad length", pos);
@@ -269,7 +276,10 @@ bool walk_chunks(const uint8_t* data, size_t size, ParsedPng& parsed, Walk& walk
     }
     pos += 12 + static_cast<uint64_t>(length);
     walk.end = pos;
-    if (parsed.has_end) return true;  // whatever follows IEND is ignored
+    if (parsed.has_end) {
+      BN_VISIT(png_end(size - pos));  // whatever follows IEND is ignored
+      return true;
+    }
     if (!available(size, pos, 12)) return true;
   }
 }

@@ -2,8 +2,10 @@
 
 #include "codec/bytes.h"
 #include "codec/deflate/checksum.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
+#include "codec/writers.h"
 #include "crt/alloc.h"
 #include "crt/string.h"
 #include "runtime/bnfs_file.h"
@@ -217,21 +219,13 @@ bool write_png_file(const char* path, const uint8_t* rgba, int width, int height
   uint8_t* bytes = static_cast<uint8_t*>(bn_malloc(static_cast<size_t>(layout.file_bytes)));
   if (bytes == nullptr) return BN_REFUSED_ALLOCATION(layout.file_bytes);
   build_png_file(rgba, static_cast<uint32_t>(width), static_cast<uint32_t>(height), layout, bytes);
-  BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) {
-    bn_free(bytes);
-    return false;
-  }
-  const size_t size = static_cast<size_t>(layout.file_bytes);
-  const bool ok = bnfs_fwrite_owned(bytes, size, file) == size;
-  const bool closed = bnfs_fclose(file) == 0;
-  return ok && closed;
+  return store_file_block(path, bytes, static_cast<size_t>(layout.file_bytes));
 }
 
 }  // namespace
 
 bool save_png_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("png");
+  BN_BEGIN_REFUSALS(kPngName);
   const bool ok = write_png_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

@@ -24,6 +24,12 @@ void place_refusal(uint64_t offset) {
   if (g_refusal.reason != nullptr && g_refusal.offset == kNoOffset) g_refusal.offset = offset;
 }
 
+void restate_refusal(const char* from, const char* to, uint64_t offset) {
+  if (g_refusal.reason != from) return;
+  g_refusal.reason = to;
+  g_refusal.offset = offset;
+}
+
 void begin_refusals(const char* format) {
   g_refusal = Refusal();
   g_format = format;

@@ -3,6 +3,7 @@
 #include "codec/bytes.h"
 #include "codec/readers.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -19,22 +20,9 @@ const uint64_t kHeightAt = 14;
 const uint64_t kDepthAt = 16;
 
 // Rules checked at more than one site.
-const char kIndexOutside[] = "TGA: colour index outside the colour map";
-const char kPacketPastEnd[] = "TGA: run-length packet past the end";
-const char kPixelDataPastEnd[] = "TGA: pixel data past the end";
-
-struct TgaHeader {
-  uint32_t id_length;
-  uint32_t map_type;
-  uint32_t image_type;
-  uint32_t map_first;
-  uint32_t map_length;
-  uint32_t map_entry_bits;
-  uint32_t width;
-  uint32_t height;
-  uint32_t depth;
-  uint8_t descriptor;
-};
+const char kIndexOutside[] = "colour index outside the colour map";
+const char kPacketPastEnd[] = "run-length packet past the end";
+const char kPixelDataPastEnd[] = "pixel data past the end";
 
 TgaHeader read_header(const uint8_t* data) {
   TgaHeader h;
@@ -92,7 +80,7 @@ bool decode_rle(const uint8_t* data, size_t size, uint64_t o, uint32_t bytes_per
     const uint8_t h = data[o];
     o += 1;
     const uint32_t count = (h & 0x7F) + 1u;
-    if (count > writer.remaining()) return BN_REFUSED("TGA: run-length packet past the last pixel", packet);
+    if (count > writer.remaining()) return BN_REFUSED("run-length packet past the last pixel", packet);
     const uint64_t value_bytes = (h & 0x80) ? bytes_per_pixel : static_cast<uint64_t>(count) * bytes_per_pixel;
     if (!available(size, o, value_bytes)) return BN_REFUSED(kPacketPastEnd, packet);
     const bool ok = (h & 0x80) ? writer.put_run(data + o, count) : writer.put_values(data + o, count);
@@ -106,37 +94,38 @@ bool decode_rle(const uint8_t* data, size_t size, uint64_t o, uint32_t bytes_per
 }  // namespace
 
 bool load_tga_memory(const uint8_t* data, size_t size, Image& image) {
-  if (!looks_like_tga(data, size)) return BN_REFUSED("TGA: header not recognised", 0);
+  if (!looks_like_tga(data, size)) return BN_REFUSED("header not recognised", 0);
   const TgaHeader h = read_header(data);
+  BN_VISIT(tga_header(h, has_tga_footer(data, size)));
   // A TGA 2.0 footer passes the format test without the header checks; a header they would
   // refuse (no pixels, an image type without pixel data, a depth without a conversion) cannot
   // make a picture, so it is refused here rather than answered with an empty or blank image.
-  if (h.width == 0) return BN_REFUSED("TGA: zero width", kWidthAt);
-  if (h.height == 0) return BN_REFUSED("TGA: zero height", kHeightAt);
+  if (h.width == 0) return BN_REFUSED("zero width", kWidthAt);
+  if (h.height == 0) return BN_REFUSED("zero height", kHeightAt);
   const bool encoded = h.image_type >= 8;
   const uint32_t base_type = encoded ? h.image_type - 8 : h.image_type;
   if (!(h.image_type >= 1 && h.image_type <= 3) && !(h.image_type >= 9 && h.image_type <= 11)) {
-    return BN_REFUSED("TGA: image type not supported", kImageTypeAt);
+    return BN_REFUSED("image type not supported", kImageTypeAt);
   }
   const TgaConvert convert = tga_converter(base_type, h.depth, h.descriptor & 0x0F);
-  if (convert == nullptr) return BN_REFUSED("TGA: pixel depth not supported", kDepthAt);
+  if (convert == nullptr) return BN_REFUSED("pixel depth not supported", kDepthAt);
   const uint32_t bytes_per_pixel = (h.depth + 7) / 8;
 
   uint64_t o = kTgaHeaderSize;
-  if (!available(size, o, h.id_length)) return BN_REFUSED("TGA: image ID past the end", o);
+  if (!available(size, o, h.id_length)) return BN_REFUSED("image ID past the end", o);
   o += h.id_length;
   uint64_t map_offset = 0;
   if (h.map_type == 1) {
     const uint64_t map_bytes = static_cast<uint64_t>(h.map_length) * ((h.map_entry_bits + 7) / 8);
-    if (!available(size, o, map_bytes)) return BN_REFUSED("TGA: colour map past the end", o);
+    if (!available(size, o, map_bytes)) return BN_REFUSED("colour map past the end", o);
     map_offset = o;
     o += map_bytes;
   }
   // Every index of a colour-mapped image is checked against the map, so without one (or with
   // entries of a size that has no conversion) not a single pixel can decode.
-  if (base_type == 1 && h.map_type != 1) return BN_REFUSED("TGA: colour-mapped image without a colour map", kMapTypeAt);
+  if (base_type == 1 && h.map_type != 1) return BN_REFUSED("colour-mapped image without a colour map", kMapTypeAt);
   if (base_type == 1 && !map_entry_known(h.map_entry_bits)) {
-    return BN_REFUSED("TGA: colour map entry size not supported", kMapEntryBitsAt);
+    return BN_REFUSED("colour map entry size not supported", kMapEntryBitsAt);
   }
 
   // Before the output is sized: the data must be able to fill it. Uncompressed values must all

@@ -1,5 +1,6 @@
-// Internals of the TGA reader shared with its tests: the pixel converters and the pixel step
-// that places converted values by the image's origin.
+// Internals of the TGA reader shared with its tests and its visitor (codec/visitor.h): the
+// header as read, the pixel converters and the pixel step that places converted values by the
+// image's origin.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -8,6 +9,20 @@
 
 namespace bn {
 namespace png {
+
+// The 18-byte header's fields, widened.
+struct TgaHeader {
+  uint32_t id_length;
+  uint32_t map_type;
+  uint32_t image_type;
+  uint32_t map_first;
+  uint32_t map_length;
+  uint32_t map_entry_bits;
+  uint32_t width;
+  uint32_t height;
+  uint32_t depth;
+  uint8_t descriptor;
+};
 
 // The colour map as RGBA bytes packed in memory order; a stored index i selects entry
 // i - first, and must lie in first .. first + length - 1.

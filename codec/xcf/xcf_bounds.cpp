@@ -28,7 +28,7 @@ uint64_t rle_channel_min_bytes(uint64_t n) { return n <= 127 ? 2 : 4; }
 
 #if BN_REFUSAL_REASONS
 // A budget that runs out: the layers would make the reader read more than the file backs.
-constexpr char kOverBudget[] = "XCF: layer data exceeds what the file can hold";
+constexpr char kOverBudget[] = "layer data exceeds what the file can hold";
 #endif
 
 // The zlib frame around the deflate data: a 2-byte header and the 4-byte Adler-32.
@@ -84,6 +84,8 @@ bool tile_backed(const uint8_t* data, size_t size, uint32_t compression, const T
       size_t stream_length = 0;
       if (!Inflater::inflate_zlib_prefix(data + t.o, static_cast<size_t>(room), scratch, bytes, stream_length)) {
         BN_PLACE_REFUSAL(t.o);  // the Inflater's own reason, at the stream
+        // Its limit is the tile's size: a stream that would pass it is of the wrong size.
+        BN_RESTATE_REFUSAL(kInflateOutputLimit, kXcfZlibWrongSize, t.o);
         return BN_REFUSED(kXcfZlibDamaged, t.o);
       }
       if (scratch.size() != bytes) return BN_REFUSED(kXcfZlibWrongSize, t.o);
@@ -134,6 +136,7 @@ bool xcf_layers_backed(const uint8_t* data, size_t size, const XcfImageInfo& inf
     XcfLayerInfo layer;
     uint64_t record_end = 0;
     if (!xcf_parse_layer(data, size, info, offsets[i], layer, record_end)) return false;
+    BN_VISIT(xcf_layer(i, offsets[i], layer, data + layer.name_at, layer.name_length));
     if (!budget.take(record_end - offsets[i])) return BN_REFUSED(kOverBudget, offsets[i]);
     if (!layer.visible || layer.opacity == 0) continue;  // parsed, never decoded
     if (!painted_layer_backed(data, size, info, layer, budget, scratch)) {

@@ -16,9 +16,9 @@ bool read_layer_offsets(const uint8_t* data, size_t size, const XcfImageInfo& in
   for (;;) {
     const uint64_t field = pos;
     uint64_t o = 0;
-    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o)) return BN_REFUSED("XCF: layer list past the end", field);
-    if (o == 0) return !offsets.empty() || BN_REFUSED("XCF: no layers", field);
-    if (o >= size) return BN_REFUSED("XCF: layer offset past the end", field);
+    if (!xcf_take_pointer(data, size, pos, info.pointer_size, o)) return BN_REFUSED("layer list past the end", field);
+    if (o == 0) return !offsets.empty() || BN_REFUSED("no layers", field);
+    if (o >= size) return BN_REFUSED("layer offset past the end", field);
     offsets.push_back(o);
   }
 }
@@ -47,7 +47,8 @@ bool load_xcf_memory(const uint8_t* data, size_t size, Image& image) {
   if (!xcf_parse_header(data, size, info, pos)) return false;
   bn::vector<uint64_t> offsets;
   if (!read_layer_offsets(data, size, info, pos, offsets)) return false;
-  if (!pixel_count_ok(info.width, info.height)) return BN_REFUSED("XCF: canvas too large", 14);
+  BN_VISIT(xcf_layer_list(offsets.size()));
+  if (!pixel_count_ok(info.width, info.height)) return BN_REFUSED("canvas too large", 14);
 
   // Before the canvas is sized: every layer must be able to paint it, at a cost the file backs.
   if (!xcf_layers_backed(data, size, info, offsets)) return false;

@@ -43,8 +43,8 @@ inline void copy_plane(uint8_t* dst, const uint8_t* src, uint32_t n, size_t src_
 
 #if BN_REFUSAL_REASONS
 // Refusals here see only the tile's bytes; the caller places them at the tile's offset.
-constexpr char kRunPastChannel[] = "XCF: RLE run past the channel";
-constexpr char kEmptyRun[] = "XCF: RLE run of zero length";
+constexpr char kRunPastChannel[] = "RLE run past the channel";
+constexpr char kEmptyRun[] = "RLE run of zero length";
 #endif
 
 bool xcf_decode_rle_planes(const uint8_t* src, size_t len, uint32_t pixel_count, uint32_t bpp, uint8_t* planes,

@@ -43,7 +43,7 @@ uint32_t opacity_from_float(uint32_t bits) {
 }
 
 #if BN_REFUSAL_REASONS
-constexpr char kRecordPastEnd[] = "XCF: layer record past the end";
+constexpr char kRecordPastEnd[] = "layer record past the end";
 
 // Why a precision code other than the 8-bit ones is refused. Version 4 numbers the sample kinds
 // 0 to 4 (8-bit, 16-bit, 32-bit, half, float); versions 5 and 6 give each kind a hundred (half
@@ -51,14 +51,14 @@ constexpr char kRecordPastEnd[] = "XCF: layer record past the end";
 // perceptual variants of a kind within its hundred.
 const char* precision_refusal(uint32_t version, uint32_t precision) {
   static const char* const kByKind[] = {
-      "XCF: precision not supported",         "XCF: precision 16-bit not supported",
-      "XCF: precision 32-bit not supported",  "XCF: precision half not supported",
-      "XCF: precision float not supported",   "XCF: precision double not supported",
+      "precision not supported",         "precision 16-bit not supported",
+      "precision 32-bit not supported",  "precision half not supported",
+      "precision float not supported",   "precision double not supported",
   };
   static const uint8_t kV4[] = {0, 1, 2, 3, 4};                   // by code
   static const uint8_t kV5[] = {0, 0, 1, 2, 3, 4};                // by hundred
   static const uint8_t kLater[] = {0, 0, 1, 2, 0, 3, 4, 5};       // by hundred; 400 unused
-  const char* unknown = "XCF: precision unknown";
+  const char* unknown = "precision unknown";
   if (version == 4) return precision < sizeof kV4 ? kByKind[kV4[precision]] : unknown;
   const uint32_t kind = precision / 100;
   if (version <= 6) return kind >= 1 && kind < sizeof kV5 ? kByKind[kV5[kind]] : unknown;
@@ -95,16 +95,17 @@ void apply_layer_property(uint32_t id, uint32_t length, const uint8_t* payload, 
 }  // namespace
 
 bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint64_t& pos) {
-  if (data == nullptr || size < 30) return BN_REFUSED("XCF: header past the end", 0);
-  if (bn_memcmp(data, kXcfMagic, 9) != 0) return BN_REFUSED("XCF: not an XCF file", 0);
+  if (data == nullptr || size < 30) return BN_REFUSED("header past the end", 0);
+  if (bn_memcmp(data, kXcfMagic, 9) != 0) return BN_REFUSED("not an XCF file", 0);
   // The version field is four bytes and a 0: "file", or "v" and three digits.
-  if (data[13] != 0 || !parse_version(data + 9, info.version)) return BN_REFUSED("XCF: version not supported", 9);
+  if (data[13] != 0 || !parse_version(data + 9, info.version)) return BN_REFUSED("version not supported", 9);
   info.pointer_size = info.version >= 11 ? 8 : 4;
   info.width = load_be32(data + 14);
   info.height = load_be32(data + 18);
   info.base_type = load_be32(data + 22);
-  if (info.width == 0 || info.height == 0) return BN_REFUSED("XCF: canvas size zero", 14);
-  if (info.base_type > 2) return BN_REFUSED("XCF: base type not supported", 22);
+  BN_VISIT(xcf_header(info, info.version >= 4 ? load_be32(data + 26) : 0));
+  if (info.width == 0 || info.height == 0) return BN_REFUSED("canvas size zero", 14);
+  if (info.base_type > 2) return BN_REFUSED("base type not supported", 22);
   pos = 26;
   if (info.version >= 4) {
     // 0 (versions 4 to 6), 100 and 150 (from 7: linear and perceptual) are the 8-bit integer
@@ -116,7 +117,9 @@ bool xcf_parse_header(const uint8_t* data, size_t size, XcfImageInfo& info, uint
   }
   info.compression = 0;
   info.colormap.reset();
-  return xcf_parse_image_properties(data, size, pos, info);
+  if (!xcf_parse_image_properties(data, size, pos, info)) return false;
+  BN_VISIT(xcf_image_properties(info));
+  return true;
 }
 
 bool xcf_parse_image_properties(const uint8_t* data, size_t size, uint64_t& pos, XcfImageInfo& info) {
@@ -181,7 +184,11 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
   if (!available(size, pos, 4)) return BN_REFUSED(kRecordPastEnd, pos);
   const uint32_t name_length = load_be32(data + pos);
   pos += 4;
-  if (!available(size, pos, name_length)) return BN_REFUSED("XCF: layer name past the end", pos - 4);
+  if (!available(size, pos, name_length)) return BN_REFUSED("layer name past the end", pos - 4);
+#if BN_VISITS
+  layer.name_at = pos;
+  layer.name_length = name_length;
+#endif
   pos += name_length;
   if (!available(size, pos, 4)) return BN_REFUSED(kXcfPropertyListPastEnd, pos);
   for (;;) {
@@ -204,8 +211,8 @@ bool xcf_parse_layer(const uint8_t* data, size_t size, const XcfImageInfo& info,
   uint64_t mask = 0;
   if (!xcf_take_pointer(data, size, pos, info.pointer_size, mask)) return BN_REFUSED(kRecordPastEnd, pos);
   record_end = pos;
-  if (layer.width == 0 || layer.height == 0) return BN_REFUSED("XCF: layer size zero", offset);
-  return layer.hierarchy != 0 || BN_REFUSED("XCF: hierarchy offset zero", hierarchy_field);
+  if (layer.width == 0 || layer.height == 0) return BN_REFUSED("layer size zero", offset);
+  return layer.hierarchy != 0 || BN_REFUSED("hierarchy offset zero", hierarchy_field);
 }
 
 bool xcf_parse_level(const uint8_t* data, size_t size, const XcfImageInfo& info, const XcfLayerInfo& layer,
@@ -213,37 +220,37 @@ bool xcf_parse_level(const uint8_t* data, size_t size, const XcfImageInfo& info,
   const uint32_t ps = info.pointer_size;
   const uint64_t hierarchy = layer.hierarchy;
   uint64_t pos = hierarchy;
-  if (!available(size, pos, 12)) return BN_REFUSED("XCF: hierarchy past the end", hierarchy);
+  if (!available(size, pos, 12)) return BN_REFUSED("hierarchy past the end", hierarchy);
   const uint32_t h_width = load_be32(data + pos);
   const uint32_t h_height = load_be32(data + pos + 4);
   const uint32_t h_bpp = load_be32(data + pos + 8);
   pos += 12;
   uint64_t first_level = 0;
-  if (!xcf_take_pointer(data, size, pos, ps, first_level)) return BN_REFUSED("XCF: hierarchy past the end", hierarchy);
+  if (!xcf_take_pointer(data, size, pos, ps, first_level)) return BN_REFUSED("hierarchy past the end", hierarchy);
   if (h_width != layer.width || h_height != layer.height)
-    return BN_REFUSED("XCF: hierarchy size differs from the layer", hierarchy);
-  if (first_level == 0) return BN_REFUSED("XCF: level offset zero", hierarchy + 12);
+    return BN_REFUSED("hierarchy size differs from the layer", hierarchy);
+  if (first_level == 0) return BN_REFUSED("level offset zero", hierarchy + 12);
   // The layer record's position is not known here: the caller that knows it places the refusal.
-  if (layer.type > 5) return BN_REFUSED("XCF: layer type not supported", kNoOffset);
+  if (layer.type > 5) return BN_REFUSED("layer type not supported", kNoOffset);
   if (h_bpp != kXcfBytesPerPixel[layer.type])
-    return BN_REFUSED("XCF: hierarchy bytes per pixel differ from the layer type", hierarchy + 8);
+    return BN_REFUSED("hierarchy bytes per pixel differ from the layer type", hierarchy + 8);
   pos = first_level;
-  if (!available(size, pos, 8)) return BN_REFUSED("XCF: level past the end", first_level);
+  if (!available(size, pos, 8)) return BN_REFUSED("level past the end", first_level);
   if (load_be32(data + pos) != layer.width || load_be32(data + pos + 4) != layer.height)
-    return BN_REFUSED("XCF: level size differs from the layer", first_level);
+    return BN_REFUSED("level size differs from the layer", first_level);
   pos += 8;
   level.bpp = h_bpp;
   level.tiles_x = (static_cast<uint64_t>(layer.width) + kXcfTileSize - 1) / kXcfTileSize;
   level.tiles_y = (static_cast<uint64_t>(layer.height) + kXcfTileSize - 1) / kXcfTileSize;
   const uint64_t tile_count = level.tiles_x * level.tiles_y;  // below 2^52
   // The offsets and the terminator must all be in the file before anything is sized by them.
-  if (!available(size, pos, (tile_count + 1) * ps)) return BN_REFUSED("XCF: tile table past the end", pos);
+  if (!available(size, pos, (tile_count + 1) * ps)) return BN_REFUSED("tile table past the end", pos);
   level.table = pos;
   pos += tile_count * ps;
   uint64_t terminator = 0;
   const uint64_t terminator_field = pos;
   if (!xcf_take_pointer(data, size, pos, ps, terminator) || terminator != 0)
-    return BN_REFUSED("XCF: tile table not ended by a zero offset", terminator_field);
+    return BN_REFUSED("tile table not ended by a zero offset", terminator_field);
   level.table_end = pos;
   return true;
 }

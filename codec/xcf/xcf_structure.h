@@ -8,6 +8,7 @@
 #include "codec/backing.h"
 #include "codec/cpu/cpu.h"
 #include "codec/refusal.h"
+#include "codec/visitor.h"
 #include "crt/vector.h"
 
 namespace bn {
@@ -17,17 +18,17 @@ namespace png {
 // Why a file is refused (codec/refusal.h), for the rules checked at more than one site: the
 // bounds check before the canvas and the decoder after it, or the image's and the layers'
 // property lists. A build without the reasons never names them.
-constexpr char kXcfPropertyListPastEnd[] = "XCF: property list past the end";
-constexpr char kXcfPropertyPastEnd[] = "XCF: property length past the end";
-constexpr char kXcfPropertyEndLength[] = "XCF: property list end with a nonzero length";
-constexpr char kXcfLayerTooLarge[] = "XCF: layer too large";
-constexpr char kXcfTileOffsetZero[] = "XCF: tile offset zero";
-constexpr char kXcfTileOffsetPastEnd[] = "XCF: tile offset past the end";
-constexpr char kXcfTileDataPastEnd[] = "XCF: tile data past the end";
-constexpr char kXcfRleCutShort[] = "XCF: RLE tile cut short";
-constexpr char kXcfZlibDamaged[] = "XCF: zlib tile does not inflate";
-constexpr char kXcfZlibWrongSize[] = "XCF: zlib tile inflates to the wrong size";
-constexpr char kXcfCompressionUnsupported[] = "XCF: compression not supported";
+constexpr char kXcfPropertyListPastEnd[] = "property list past the end";
+constexpr char kXcfPropertyPastEnd[] = "property length past the end";
+constexpr char kXcfPropertyEndLength[] = "property list end with a nonzero length";
+constexpr char kXcfLayerTooLarge[] = "layer too large";
+constexpr char kXcfTileOffsetZero[] = "tile offset zero";
+constexpr char kXcfTileOffsetPastEnd[] = "tile offset past the end";
+constexpr char kXcfTileDataPastEnd[] = "tile data past the end";
+constexpr char kXcfRleCutShort[] = "RLE tile cut short";
+constexpr char kXcfZlibDamaged[] = "zlib tile does not inflate";
+constexpr char kXcfZlibWrongSize[] = "zlib tile inflates to the wrong size";
+constexpr char kXcfCompressionUnsupported[] = "compression not supported";
 #endif
 
 struct XcfImageInfo {
@@ -49,6 +50,10 @@ struct XcfLayerInfo {
   int32_t offset_x = 0;
   int32_t offset_y = 0;
   uint64_t hierarchy = 0;
+#if BN_VISITS
+  uint64_t name_at = 0;  // the stored name, for the walk's visitor
+  uint32_t name_length = 0;
+#endif
 };
 
 // Bytes per decoded pixel, by layer type 0..5.

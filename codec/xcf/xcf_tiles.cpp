@@ -123,6 +123,8 @@ bool decode_tile(const uint8_t* data, size_t size, uint32_t compression, uint64_
       }
       if (!ok) {
         BN_PLACE_REFUSAL(o);  // the Inflater's own reason, at the stream
+        // Its limit is the tile's size: a stream that would pass it is of the wrong size.
+        BN_RESTATE_REFUSAL(kInflateOutputLimit, kXcfZlibWrongSize, o);
         return BN_REFUSED(kXcfZlibDamaged, o);
       }
       if (tile.size() != expected) return BN_REFUSED(kXcfZlibWrongSize, o);

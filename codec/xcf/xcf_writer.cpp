@@ -1,8 +1,10 @@
 #include "codec/bytes.h"
+#include "codec/formats.h"
 #include "codec/image.h"
 #include "codec/refusal.h"
+#include "codec/writers.h"
+#include "crt/alloc.h"
 #include "crt/string.h"
-#include "crt/vector.h"
 #include "runtime/bnfs.h"
 
 namespace bn {
@@ -96,9 +98,11 @@ bool write_xcf_file(const char* path, const uint8_t* rgba, int width, int height
   const uint64_t file_bytes = kXcfFixedBytes + 4 * tiles + 4 * w * h;
   if (file_bytes > BNFS_FILE_SIZE_MAX) return BN_REFUSED(kFileTooLarge, kNoOffset);
 
-  bn::vector<uint8_t> file_data;
-  if (!file_data.try_resize_for_overwrite(static_cast<size_t>(file_bytes))) return BN_REFUSED_ALLOCATION(file_bytes);
-  XcfBuffer b(file_data.data());
+  // Built in one block that the file layer then takes over as the stream's content: the file
+  // is held once, at its exact size.
+  uint8_t* file_data = static_cast<uint8_t*>(bn_malloc(static_cast<size_t>(file_bytes)));
+  if (file_data == nullptr) return BN_REFUSED_ALLOCATION(file_bytes);
+  XcfBuffer b(file_data);
   put_xcf_headers(b, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   const size_t slots = b.pos();
   for (uint64_t t = 0; t <= tiles; t++) b.u32(0);  // tile offsets and their terminating 0
@@ -115,17 +119,13 @@ bool write_xcf_file(const char* path, const uint8_t* rgba, int width, int height
     }
   }
 
-  BNFSFile* file = bnfs_fopen(path, "wb");
-  if (file == nullptr) return false;
-  bool ok = bnfs_fwrite(file_data.data(), 1, file_data.size(), file) == file_data.size();
-  bool closed = bnfs_fclose(file) == 0;
-  return ok && closed;
+  return store_file_block(path, file_data, static_cast<size_t>(file_bytes));
 }
 
 }  // namespace
 
 bool save_xcf_rgba8_file(const char* path, const uint8_t* rgba, int width, int height) {
-  BN_BEGIN_REFUSALS("xcf");
+  BN_BEGIN_REFUSALS(kXcfName);
   const bool ok = write_xcf_file(path, rgba, width, height);
   if (ok) BN_CLEAR_REFUSAL();
   return ok;

@@ -1,5 +1,7 @@
-// Standard names of the character classes (freestanding build only).
+// Standard names of the character classes (freestanding build only): the definitions of
+// crt/include/ctype.h's declarations.
 #include "crt/ctype.h"
+#include "crt/include/ctype.h"
 
 extern "C" {
 int isalnum(int c) { return bn_isalnum(c); }

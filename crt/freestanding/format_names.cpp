@@ -1,8 +1,10 @@
-// The standard names of the printf family in the freestanding archive.
+// The standard names of the printf family in the freestanding archive, as crt/include/stdio.h
+// declares them.
 #include <stdarg.h>
 #include <stddef.h>
 
 #include "crt/format.h"
+#include "crt/include/stdio.h"
 
 extern "C" {
 

@@ -1,4 +1,6 @@
-// The standard names of the mathematics functions, for the freestanding archive only.
+// The standard names of the mathematics functions, for the freestanding archive only: the
+// definitions of crt/include/math.h's declarations.
+#include "crt/include/math.h"
 #include "crt/math.h"
 
 extern "C" {

@@ -1,4 +1,9 @@
-// The standard names of the number conversions in the freestanding archive.
+// The standard names of the number conversions in the freestanding archive: the definitions of
+// what crt/include/stdlib.h and inttypes.h declare. inttypes.h comes first: its stdint.h before
+// the compiler's, whose redefinitions of the limits are then a system header's, which warns of
+// none.
+#include "crt/include/inttypes.h"
+#include "crt/include/stdlib.h"
 #include "crt/number.h"
 
 extern "C" {
@@ -19,9 +24,9 @@ int abs(int v) { return bn_abs(v); }
 long labs(long v) { return bn_labs(v); }
 long long llabs(long long v) { return bn_llabs(v); }
 intmax_t imaxabs(intmax_t v) { return bn_imaxabs(v); }
-bn_div_t div(int n, int d) { return bn_div(n, d); }
-bn_ldiv_t ldiv(long n, long d) { return bn_ldiv(n, d); }
-bn_lldiv_t lldiv(long long n, long long d) { return bn_lldiv(n, d); }
-bn_imaxdiv_t imaxdiv(intmax_t n, intmax_t d) { return bn_imaxdiv(n, d); }
+div_t div(int n, int d) { return bn_div(n, d); }
+ldiv_t ldiv(long n, long d) { return bn_ldiv(n, d); }
+lldiv_t lldiv(long long n, long long d) { return bn_lldiv(n, d); }
+imaxdiv_t imaxdiv(intmax_t n, intmax_t d) { return bn_imaxdiv(n, d); }
 
 }  // extern "C"

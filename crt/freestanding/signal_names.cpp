@@ -1,4 +1,6 @@
-// Standard names of the signal functions (freestanding build only).
+// Standard names of the signal functions (freestanding build only): the definitions of
+// crt/include/signal.h's declarations.
+#include "crt/include/signal.h"
 #include "crt/signal.h"
 
 extern "C" {

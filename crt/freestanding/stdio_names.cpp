@@ -1,8 +1,9 @@
-// Standard names of the stream functions (freestanding build only): FILE is BNFSFile, and the
-// file layer's functions serve under C's names. stdin, stdout and stderr are aliases defined
-// beside bn_stdin (runtime/bnfs_files.cpp).
+// Standard names of the stream functions (freestanding build only), as crt/include/stdio.h
+// declares them: FILE is BNFSFile, and the file layer's functions serve under C's names.
+// stdin, stdout and stderr are aliases defined beside bn_stdin (runtime/bnfs_files.cpp).
 #include <stddef.h>
 
+#include "crt/include/stdio.h"
 #include "crt/stdio.h"
 #include "runtime/bnfs.h"
 

@@ -1,8 +1,10 @@
-// Standard names of memory, process and environment functions (freestanding build only).
-// exit, atexit and _Exit are weak: a host may define its own.
+// Standard names of memory, process and environment functions (freestanding build only): the
+// definitions of crt/include/stdlib.h's declarations, which say which never return. exit,
+// atexit and _Exit are weak: a host may define its own.
 #include <stddef.h>
 
 #include "crt/alloc.h"
+#include "crt/include/stdlib.h"
 #include "crt/stdlib.h"
 
 extern "C" {
@@ -11,12 +13,12 @@ void free(void* p) { bn_free(p); }
 void* realloc(void* p, size_t size) { return bn_realloc(p, size); }
 void* calloc(size_t count, size_t size) { return bn_calloc(count, size); }
 void* aligned_alloc(size_t alignment, size_t size) { return bn_aligned_alloc(alignment, size); }
-[[noreturn]] void abort(void) { bn_abort(); }
-__attribute__((weak)) [[noreturn]] void exit(int status) { bn_exit(status); }
+void abort(void) { bn_abort(); }
+__attribute__((weak)) void exit(int status) { bn_exit(status); }
 __attribute__((weak)) int atexit(void (*handler)(void)) { return bn_atexit(handler); }
 char* getenv(const char* name) { return bn_getenv(name); }
 int system(const char* command) { return bn_system(command); }
-__attribute__((weak)) [[noreturn]] void _Exit(int status) { bn__Exit(status); }
+__attribute__((weak)) void _Exit(int status) { bn__Exit(status); }
 int rand(void) { return bn_rand(); }
 void srand(unsigned seed) { bn_srand(seed); }
 void qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*)) {

@@ -1,6 +1,8 @@
-// Standard names of the memory and string functions (freestanding build only).
+// Standard names of the memory and string functions (freestanding build only): the definitions
+// of crt/include/string.h's declarations.
 #include <stddef.h>
 
+#include "crt/include/string.h"
 #include "crt/string.h"
 
 extern "C" {

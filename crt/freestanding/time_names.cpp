@@ -1,19 +1,28 @@
-// Standard names of the time functions (freestanding build only).
+// Standard names of the time functions (freestanding build only): the definitions of
+// crt/include/time.h's declarations. struct tm and struct timespec are the bn_ records under
+// C's names, one layout (header_values.cpp), so their pointers are converted as they pass.
 #include <stddef.h>
 
+#include "crt/include/time.h"
 #include "crt/time.h"
 
+static bn_tm* as_bn(tm* t) { return reinterpret_cast<bn_tm*>(t); }
+static const bn_tm* as_bn(const tm* t) { return reinterpret_cast<const bn_tm*>(t); }
+static tm* as_c(bn_tm* t) { return reinterpret_cast<tm*>(t); }
+
 extern "C" {
-bn_clock_t clock(void) { return bn_clock(); }
-bn_time_t time(bn_time_t* t) { return bn_time(t); }
-int timespec_get(bn_timespec* ts, int base) { return bn_timespec_get(ts, base); }
-double difftime(bn_time_t end, bn_time_t start) { return bn_difftime(end, start); }
-bn_tm* gmtime(const bn_time_t* t) { return bn_gmtime(t); }
-bn_tm* gmtime_r(const bn_time_t* t, bn_tm* out) { return bn_gmtime_r(t, out); }
-bn_tm* localtime(const bn_time_t* t) { return bn_localtime(t); }
-bn_tm* localtime_r(const bn_time_t* t, bn_tm* out) { return bn_localtime_r(t, out); }
-bn_time_t mktime(bn_tm* tm) { return bn_mktime(tm); }
-size_t strftime(char* out, size_t size, const char* format, const bn_tm* tm) { return bn_strftime(out, size, format, tm); }
-char* asctime(const bn_tm* tm) { return bn_asctime(tm); }
-char* ctime(const bn_time_t* t) { return bn_ctime(t); }
+clock_t clock(void) { return bn_clock(); }
+time_t time(time_t* t) { return bn_time(t); }
+int timespec_get(timespec* ts, int base) { return bn_timespec_get(reinterpret_cast<bn_timespec*>(ts), base); }
+double difftime(time_t end, time_t start) { return bn_difftime(end, start); }
+tm* gmtime(const time_t* t) { return as_c(bn_gmtime(t)); }
+tm* gmtime_r(const time_t* t, tm* out) { return as_c(bn_gmtime_r(t, as_bn(out))); }
+tm* localtime(const time_t* t) { return as_c(bn_localtime(t)); }
+tm* localtime_r(const time_t* t, tm* out) { return as_c(bn_localtime_r(t, as_bn(out))); }
+time_t mktime(tm* t) { return bn_mktime(as_bn(t)); }
+size_t strftime(char* out, size_t size, const char* format, const tm* t) {
+  return bn_strftime(out, size, format, as_bn(t));
+}
+char* asctime(const tm* t) { return bn_asctime(as_bn(t)); }
+char* ctime(const time_t* t) { return bn_ctime(t); }
 }  // extern "C"

@@ -5,6 +5,7 @@
 #ifndef BN_LIBC_INTTYPES_H
 #define BN_LIBC_INTTYPES_H
 #include "_bn_cdefs.h"
+#include "_bn_div_records.h"
 #include "stdint.h"
 
 /* The modifier of the fast 16- and 32-bit types, from their limits. */
@@ -186,10 +187,7 @@
 #define SCNxMAX "lx"
 #define SCNxPTR "lx"
 
-typedef struct {
-  intmax_t quot;
-  intmax_t rem;
-} imaxdiv_t;
+typedef struct __bn_imaxdiv imaxdiv_t;
 
 __BN_BEGIN_DECLS
 intmax_t imaxabs(intmax_t n);

@@ -3,23 +3,15 @@
 #ifndef BN_LIBC_STDLIB_H
 #define BN_LIBC_STDLIB_H
 #include "_bn_cdefs.h"
+#include "_bn_div_records.h"
 
 #define EXIT_SUCCESS 0
 #define EXIT_FAILURE 1
 #define RAND_MAX 32767
 
-typedef struct {
-  int quot;
-  int rem;
-} div_t;
-typedef struct {
-  long quot;
-  long rem;
-} ldiv_t;
-typedef struct {
-  long long quot;
-  long long rem;
-} lldiv_t;
+typedef struct __bn_div div_t;
+typedef struct __bn_ldiv ldiv_t;
+typedef struct __bn_lldiv lldiv_t;
 
 __BN_BEGIN_DECLS
 void* malloc(size_t size);

@@ -138,7 +138,7 @@ TEST_F(Install, PutsBothBuildsSideBySide) {
   }
   // The build tree keeps libbnimage.a where scripts and hosts look for it.
   EXPECT_TRUE(slurp(kHostedBuild / "libbnimage.a") == slurp(kHostedBuild / "libbnimage-hosted.a"));
-  for (const char* f : {"include/bnimage/codec/image.h", "include/bnimage/codec/refusal.h", "include/bnimage/crt/vector.h",
+  for (const char* f : {"include/bnimage/codec/image.h", "include/bnimage/codec/formats.h", "include/bnimage/codec/refusal.h", "include/bnimage/crt/vector.h",
                         "include/bnimage/runtime/host.h", "include/bnimage/runtime/bnfs.h", "include/bnimage/host/sim_host.h",
                         "include/bnimage/libc/stdio.h", "lib/cmake/bnimage/bnimageConfig.cmake",
                         "lib/cmake/bnimage/bnimageConfigVersion.cmake", "lib/cmake/bnimage/bnimage-hosted-targets.cmake",

@@ -1,5 +1,5 @@
 -- Draws the operations of ops.txt with the screen module (one a line: "clear R G B",
--- "draw NAME X Y [W H [MODE]]", "show NAME [MODE]"), as tests/draw/replay does on the host.
+-- "draw NAME X Y [W H [MODE]]", "show NAME [MODE]"), as tests/codec/draw/replay does on the host.
 local pictures = {}
 local function picture(name)
   pictures[name] = pictures[name] or image.load(name)
