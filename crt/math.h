@@ -5,8 +5,11 @@
 // Accuracy: fabs floor ceil trunc round rint nearbyint fmod modf frexp ldexp scalbn sqrt
 // copysign fmin fmax are exact (sqrt correctly rounded). exp exp2 log log2 log10 pow sin cos
 // tan asin acos atan atan2 sinh cosh tanh hypot cbrt stay within 1 ulp of the correctly
-// rounded result for every argument (they compute in double-double and round once, so they
-// are nearly always correctly rounded). The f forms compute in double and round to float.
+// rounded result for every argument, and nearly always return it: a fast form computes the
+// result with an error bound and returns it when every value within the bound rounds alike
+// (then it is the correctly rounded one); the rest, about one argument in a few hundred,
+// take a double-double path that rounds once (worst error near 0.51 ulp). The f forms compute
+// in double and round to float.
 // Rounding is to nearest; special values (signed zeros, infinities, NaNs, pow's and atan2's
 // tables) are those of the C standard's Annex F.
 //

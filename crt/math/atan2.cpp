@@ -1,5 +1,5 @@
 #include "crt/math.h"
-#include "crt/math/kernels.h"
+#include "crt/math/arc_fast.h"
 
 using namespace bn::math;
 
@@ -27,7 +27,9 @@ double angle_of(double y, double x) {
 
 }  // namespace
 
-double bn_atan2(double y, double x) {
+namespace bn::math {
+
+double atan2_accurate(double y, double x) {
   if (is_nan(x) || is_nan(y)) return x + y;
   bool negative = sign_bit(y);
   double ay = abs_of(y);
@@ -45,3 +47,27 @@ double bn_atan2(double y, double x) {
   }
   return with_sign(angle, negative);
 }
+
+}  // namespace bn::math
+
+namespace {
+
+template <typename Ops>
+BN_MATH_INLINE double atan2_form(double y, double x) {
+  bool inside;
+  FastValue angle = atan2_fast<Ops>(y, x, &inside);
+  double r;
+  if (__builtin_expect(inside & ends_agree(angle.hi, angle.lo, angle.err, &r), 1)) return __builtin_copysign(r, y);
+  return atan2_accurate(y, x);
+}
+
+double atan2_plain(double y, double x) { return atan2_form<PlainOps>(y, x); }
+BN_FMA_FORM double atan2_fma(double y, double x) { return atan2_form<FmaOps>(y, x); }
+
+bn::png::Choice<BinaryForm> gAtan2Choice;
+
+}  // namespace
+
+const Variant<BinaryForm> bn::math::kAtan2Forms[2] = {{"fma", bn::png::kCpuFma, atan2_fma}, {"plain", 0, atan2_plain}};
+
+double bn_atan2(double y, double x) { return bn::png::choose(gAtan2Choice, kAtan2Forms)(y, x); }

@@ -1,9 +1,11 @@
 #include "crt/math.h"
-#include "crt/math/kernels.h"
+#include "crt/math/trig_fast.h"
 
 using namespace bn::math;
 
-double bn_cos(double x) {
+namespace bn::math {
+
+double cos_accurate(double x) {
   double ax = abs_of(x);
   if (ax < 0x1p-27) return 1.0;  // cos(x) = 1 - x^2/2 + ...: within half an ulp of 1
   if (!is_finite(x)) return is_nan(x) ? x + x : domain_error();
@@ -12,3 +14,38 @@ double bn_cos(double x) {
   Dd c = sin_of_quadrant(n + 1, r);  // cos(x) = sin(x + pi/2)
   return c.hi + c.lo;
 }
+
+}  // namespace bn::math
+
+namespace {
+
+// cos(x) = sin(x + pi/2): sin's sum 32 entries on.
+template <typename Ops>
+BN_MATH_INLINE double cos_form(double x) {
+  double ax = __builtin_fabs(x);
+  if (ax < 0x1p-27) return 1.0;  // within half an ulp of 1 (cos_accurate's first case)
+  TrigReduced q;
+  if (__builtin_expect(ax < kTrigMediumLimit, 1)) {
+    q = trig_reduce<Ops>(x);
+  } else {
+    if (!(ax < infinity())) return cos_accurate(x);
+    Dd r;
+    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
+  }
+  Dd c = trig_sum<Ops>(q.k + 32, trig_powers<Ops>(q.r), q.r, q.rl);
+  double y;
+  double err = Ops::mul_add(__builtin_fabs(c.hi), kTrigRelativeError, kTrigAbsoluteError);
+  if (__builtin_expect(q.ok & ends_agree(c.hi, c.lo, err, &y), 1)) return y;
+  return cos_accurate(x);
+}
+
+double cos_plain(double x) { return cos_form<PlainOps>(x); }
+BN_FMA_FORM double cos_fma(double x) { return cos_form<FmaOps>(x); }
+
+bn::png::Choice<UnaryForm> gCosChoice;
+
+}  // namespace
+
+const Variant<UnaryForm> bn::math::kCosForms[2] = {{"fma", bn::png::kCpuFma, cos_fma}, {"plain", 0, cos_plain}};
+
+double bn_cos(double x) { return bn::png::choose(gCosChoice, kCosForms)(x); }

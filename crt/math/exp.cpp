@@ -18,16 +18,15 @@ double exp_accurate(double x) {
 
 namespace {
 
+// The range check and the rounding test are one branch: the fast form's arithmetic is safe on
+// any argument, and the result is used only when both pass.
 template <typename Ops>
 BN_MATH_INLINE double exp_form(double x) {
-  double ax = abs_of(x);
-  if (ax < kExpFastLimit && ax > 0x1p-54) {
-    double r, rl;
-    int64_t k = exp_reduce<Ops>(x, &r, &rl);
-    ExpFast f = exp_fast_reduced<Ops>(k, r, rl);
-    double y;
-    if (rounding_decided(f.hi, f.lo, kExpFastError, &y)) return y * pow2(f.e);
-  }
+  ExpReduced q = exp_reduce<Ops>(x);
+  ExpFast f = exp_fast_reduced<Ops>(q.k, q.r, q.rl);
+  double y;
+  bool normal = bits_within(bits_of(x) & ~kSignBit, bits_of(0x1p-54), bits_of(kExpFastLimit));
+  if (__builtin_expect(normal & ends_agree(f.hi, f.lo, kExpFastError, &y), 1)) return y * pow2(f.e);
   return exp_accurate(x);
 }
 

@@ -24,18 +24,14 @@ namespace {
 // Below it every 2^x is normal, as for exp's limit.
 constexpr double kExp2FastLimit = 1021;
 
+// The range check and the rounding test are one branch, as in exp.
 template <typename Ops>
 BN_MATH_INLINE double exp2_form(double x) {
-  double ax = abs_of(x);
-  if (ax < kExp2FastLimit && ax > 0x1p-54) {
-    // x = k/128 + f exactly (|f| <= 1/256), then f ln2 in two parts.
-    double kd = round_to_integer(x * 128);
-    double f = x - kd * (1.0 / 128);
-    Dd r = Ops::mul_exact(f, kLn2Hi);
-    ExpFast e = exp_fast_reduced<Ops>(static_cast<int64_t>(kd), r.hi, Ops::mul_add(f, kLn2Lo, r.lo));
-    double y;
-    if (rounding_decided(e.hi, e.lo, kExpFastError, &y)) return y * pow2(e.e);
-  }
+  ExpReduced q = exp2_reduce<Ops>(x);
+  ExpFast e = exp_fast_reduced<Ops>(q.k, q.r, q.rl);
+  double y;
+  bool normal = bits_within(bits_of(x) & ~kSignBit, bits_of(0x1p-54), bits_of(kExp2FastLimit));
+  if (__builtin_expect(normal & ends_agree(e.hi, e.lo, kExpFastError, &y), 1)) return y * pow2(e.e);
   return exp2_accurate(x);
 }
 

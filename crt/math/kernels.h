@@ -107,7 +107,6 @@ Dd sqrt_one_minus_square(double x);
 
 // The constant tables, for the tests that check them against a multiple-precision library.
 // Each pair is hi = RN(v), lo = RN(v - hi).
-extern const double kExp2Table[32][2];   // 2^(j/32), j = 0..31
 extern const double kLogTable[47][2];    // log(i/64), i = 45..91
 extern const double kAtanTable[16][2];   // atan(i/16), i = 1..16
 extern const uint64_t kTwoOverPiBits[21];  // 2/pi in binary, one zero word before the point

@@ -16,14 +16,14 @@ double log_accurate(double x) {
 
 namespace {
 
+// The range check and the rounding test are one branch: the fast form's arithmetic is safe on
+// any argument, and the result is used only when both pass.
 template <typename Ops>
 BN_MATH_INLINE double log_form(double x) {
   uint64_t ix = bits_of(x);
-  if (is_positive_normal(ix)) {
-    Dd l = log_fast<Ops>(ix);
-    double y;
-    if (rounding_decided(l.hi, l.lo, abs_of(l.hi) * kLogFastError, &y)) return y;
-  }
+  LogFast l = log_fast<Ops>(ix);
+  double y;
+  if (__builtin_expect(is_positive_normal(ix) & ends_agree(l.hi, l.lo, l.err, &y), 1)) return y;
   return log_accurate(x);
 }
 

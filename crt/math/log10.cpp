@@ -3,12 +3,6 @@
 
 using namespace bn::math;
 
-namespace {
-
-constexpr Dd kInvLn10 = {0x1.bcb7b1526e50ep-2, 0x1.95355baaafad3p-57};
-
-}  // namespace
-
 namespace bn::math {
 
 double log10_accurate(double x) {
@@ -22,16 +16,13 @@ double log10_accurate(double x) {
 
 namespace {
 
+// The range check and the rounding test are one branch, as in log.
 template <typename Ops>
 BN_MATH_INLINE double log10_form(double x) {
   uint64_t ix = bits_of(x);
-  if (is_positive_normal(ix)) {
-    Dd l = log_fast<Ops>(ix);
-    Dd p = Ops::mul_exact(l.hi, kInvLn10.hi);
-    double lo = Ops::mul_add(l.hi, kInvLn10.lo, Ops::mul_add(l.lo, kInvLn10.hi, p.lo));
-    double y;
-    if (rounding_decided(p.hi, lo, abs_of(p.hi) * kLogFastError, &y)) return y;
-  }
+  LogFast l = log10_fast<Ops>(ix);
+  double y;
+  if (__builtin_expect(is_positive_normal(ix) & ends_agree(l.hi, l.lo, l.err, &y), 1)) return y;
   return log10_accurate(x);
 }
 

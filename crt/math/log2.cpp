@@ -3,12 +3,6 @@
 
 using namespace bn::math;
 
-namespace {
-
-constexpr Dd kInvLn2 = {0x1.71547652b82fep+0, 0x1.777d0ffda0d24p-56};
-
-}  // namespace
-
 namespace bn::math {
 
 double log2_accurate(double x) {
@@ -25,16 +19,13 @@ double log2_accurate(double x) {
 
 namespace {
 
+// The range check and the rounding test are one branch, as in log.
 template <typename Ops>
 BN_MATH_INLINE double log2_form(double x) {
   uint64_t ix = bits_of(x);
-  if (is_positive_normal(ix)) {
-    Dd l = log_fast<Ops>(ix);
-    Dd p = Ops::mul_exact(l.hi, kInvLn2.hi);
-    double lo = Ops::mul_add(l.hi, kInvLn2.lo, Ops::mul_add(l.lo, kInvLn2.hi, p.lo));
-    double y;
-    if (rounding_decided(p.hi, lo, abs_of(p.hi) * kLogFastError, &y)) return y;
-  }
+  LogFast l = log2_fast<Ops>(ix);
+  double y;
+  if (__builtin_expect(is_positive_normal(ix) & ends_agree(l.hi, l.lo, l.err, &y), 1)) return y;
   return log2_accurate(x);
 }
 

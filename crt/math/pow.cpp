@@ -1,10 +1,8 @@
 // pow(x, y) = exp(y log|x|). The accurate path takes log|x| and the product in double-double
 // so that the exponential's argument is right to 2^-68 of itself: within 1 ulp up to the edges
-// of overflow and through the subnormal range. The fast forms take log|x| from log_fast (2^-66
-// of itself), y log|x| in two parts, and the exponential of those.
+// of overflow and through the subnormal range. The fast forms are pow_fast.h's.
 #include "crt/math.h"
-#include "crt/math/exp_fast.h"
-#include "crt/math/log_fast.h"
+#include "crt/math/pow_fast.h"
 
 using namespace bn::math;
 
@@ -23,12 +21,6 @@ IntegerKind integer_kind(double y) {
   if (b & ((1ull << fraction_bits) - 1)) return kNotInteger;
   return (b >> fraction_bits) & 1 ? kOdd : kEven;
 }
-
-// The fast forms take |y| below this: beyond it y log|x| is large or x near 1, and rare.
-constexpr double kPowFastYLimit = 0x1p60;
-// The error of the exponential's argument t = y log|x| is below |t| 2^-66 (log_fast's) and
-// 2^-69 |t| more from the product: on a result in [0.99, 2.01), |t| 2^-64.9 at most.
-constexpr double kPowArgumentError = 0x1p-64;
 
 }  // namespace
 
@@ -64,32 +56,38 @@ double pow_accurate(double x, double y) {
 
 namespace {
 
+// x^2 and x^0.5, Lua's commonest powers, are one correctly rounded operation where no range
+// error can arise: x x for |x| in [2^-511, 2^511], the root for a positive normal x.
+constexpr double kSquareSmallest = 0x1p-511;
+constexpr double kPowLargestY = 0x1p996;
+constexpr double kSquareLargest = 0x1p511;
+
+// The range check and the rounding test are one branch, the exponential's arithmetic being safe
+// on any argument; only a negative x, a square or a square root takes a branch before it.
 template <typename Ops>
 BN_MATH_INLINE double pow_form(double x, double y) {
+  // one test for both: the bits of 2 and of 0.5 differ by 2^53 (the exponent field by 2)
+  uint64_t by = bits_of(y) - bits_of(0.5);
+  if (__builtin_expect((by & ~(1ull << 53)) == 0, 0)) {
+    if (by != 0 && bits_within(bits_of(x) & ~kSignBit, bits_of(kSquareSmallest), bits_of(kSquareLargest))) return x * x;
+    if (by == 0 && is_positive_normal(bits_of(x))) return sqrt_sd(x);
+  }
+  bool negative = false;
+  if (sign_bit(x)) {
+    IntegerKind kind = integer_kind(y);
+    if (kind == kNotInteger) return pow_accurate(x, y);
+    negative = kind == kOdd;
+  }
   uint64_t ix = bits_of(x) & ~kSignBit;
-  if (is_positive_normal(ix) && abs_of(y) < kPowFastYLimit && y != 0) {
-    bool negative = false;
-    if (sign_bit(x)) {
-      IntegerKind kind = integer_kind(y);
-      if (kind == kNotInteger) return pow_accurate(x, y);
-      negative = kind == kOdd;
-    }
-    Dd l = log_fast<Ops>(ix);
-    Dd t = Ops::mul_exact(y, l.hi);
-    if (abs_of(t.hi) < kExpFastLimit) {
-      double tl = Ops::mul_add(y, l.lo, t.lo);
-      double kd = round_to_integer(t.hi * k128OverLn2);
-      double r1 = t.hi - kd * kLn2Over128Hi;  // exact, as in exp_reduce
-      double p = kd * kLn2Over128Lo;
-      double r0 = r1 - p;
-      Dd r = two_sum(r0, ((r1 - r0) - p) + tl);
-      ExpFast e = exp_fast_reduced<Ops>(static_cast<int64_t>(kd), r.hi, r.lo);
-      double z;
-      if (rounding_decided(e.hi, e.lo, Ops::mul_add(abs_of(t.hi), kPowArgumentError, kExpFastError), &z)) {
-        z *= pow2(e.e);
-        return negative ? -z : z;
-      }
-    }
+  PowFast p = pow_fast<Ops>(ix, y);
+  double z;
+  // |y| below 2^996 too: the plain form's exact product splits y (beyond, log|x| can only be
+  // 0, which pow_accurate answers)
+  bool normal = bits_within(bits_of(p.t) & ~kSignBit, 0, bits_of(kExpFastLimit)) &
+                ((bits_of(y) & ~kSignBit) < bits_of(kPowLargestY));
+  if (__builtin_expect(is_positive_normal(ix) & normal & ends_agree(p.e.hi, p.e.lo, p.err, &z), 1)) {
+    z *= pow2(p.e.e);
+    return negative ? -z : z;
   }
   return pow_accurate(x, y);
 }

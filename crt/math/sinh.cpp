@@ -1,9 +1,11 @@
 #include "crt/math.h"
-#include "crt/math/kernels.h"
+#include "crt/math/hyperbolic_fast.h"
 
 using namespace bn::math;
 
-double bn_sinh(double x) {
+namespace bn::math {
+
+double sinh_accurate(double x) {
   double ax = abs_of(x);
   bool negative = sign_bit(x);
   if (!(ax < 711)) {  // sinh overflows from 710.48 on
@@ -27,3 +29,38 @@ double bn_sinh(double x) {
   }
   return negative ? -y : y;
 }
+
+}  // namespace bn::math
+
+namespace {
+
+// As cosh's.
+constexpr double kSinhFastLimit = 709;
+// The series below 2^-4 (a predictable branch: the difference of the exponentials would lose
+// up to 4 bits there), sinh_fast above.
+template <typename Ops>
+BN_MATH_INLINE double sinh_form(double x) {
+  double ax = __builtin_fabs(x);
+  double y;
+  if (ax < kHyperbolicSeriesLimit) {
+    Dd s = odd_series<Ops>(ax, kSinhPoly);
+    if (__builtin_expect((ax >= 0x1p-26) & ends_agree(s.hi, s.lo, ax * kHyperbolicSeriesError, &y), 1))
+      return __builtin_copysign(y, x);
+    return sinh_accurate(x);
+  }
+  FastValue s = sinh_fast<Ops>(ax);
+  if (__builtin_expect((ax <= kSinhFastLimit) & ends_agree(s.hi, s.lo, s.err, &y), 1))
+    return __builtin_copysign(y * pow2(s.e), x);
+  return sinh_accurate(x);
+}
+
+double sinh_plain(double x) { return sinh_form<PlainOps>(x); }
+BN_FMA_FORM double sinh_fma(double x) { return sinh_form<FmaOps>(x); }
+
+bn::png::Choice<UnaryForm> gSinhChoice;
+
+}  // namespace
+
+const Variant<UnaryForm> bn::math::kSinhForms[2] = {{"fma", bn::png::kCpuFma, sinh_fma}, {"plain", 0, sinh_plain}};
+
+double bn_sinh(double x) { return bn::png::choose(gSinhChoice, kSinhForms)(x); }

@@ -2,6 +2,7 @@
 // taken as three doubles (159 bits); above, x times the bits of 2/pi that matter, in integer
 // arithmetic (Payne and Hanek's method), which is exact for every double up to DBL_MAX.
 #include "crt/math/kernels.h"
+#include "crt/math/trig_fast.h"
 
 namespace bn::math {
 
@@ -43,31 +44,36 @@ int reduce_half_pi_medium(double ax, Dd* r) {
   return static_cast<int>(static_cast<int64_t>(kd) & 3);
 }
 
-int reduce_half_pi_huge(double ax, Dd* r) {
-  // ax = m 2^q with m a 53-bit integer. Bits of 2/pi at or before index q - 2 after the point
-  // contribute multiples of 4 to ax * 2/pi, so the window W of 256 bits from index q - 1 on
-  // gives ax * 2/pi mod 4 = (m W mod 2^256) / 2^254, within m 2^-254 < 2^-201.
+namespace {
+
+// ax (2/pi) mod 4 for finite ax >= 2^-10, as a 256-bit fraction of 4 in word[3..0] (word[3]
+// most significant). ax = m 2^q with m a 53-bit integer. Bits of 2/pi at or before index q - 2
+// after the point contribute multiples of 4 to ax * 2/pi, so the window W of 256 bits from index
+// q - 1 on gives ax * 2/pi mod 4 = (m W mod 2^256) / 2^254, within m 2^-254 < 2^-201.
+void two_over_pi_product(double ax, uint64_t word[4]) {
   uint64_t ix = bits_of(ax);
   int q = static_cast<int>(ix >> 52) - kExponentBias - 52;
   uint64_t m = (ix & kMantissaMask) | (1ull << 52);
   int p = q - 1 + 63;  // bit index q - 1 after the point sits at position q + 62
-  // word[0] least significant: m W mod 2^256, carried word by word
-  uint64_t word[4];
-  uint64_t carry = 0;
+  uint64_t carry = 0;  // word[0] least significant: m W mod 2^256, carried word by word
   for (int i = 0; i < 3; i++) {
     unsigned __int128 t = static_cast<unsigned __int128>(m) * two_over_pi_window(p + 192 - 64 * i) + carry;
     word[i] = static_cast<uint64_t>(t);
     carry = static_cast<uint64_t>(t >> 64);
   }
   word[3] = m * two_over_pi_window(p) + carry;  // wraps: multiples of 4 drop out
-  int n = static_cast<int>(word[3] >> 62);
-  // The fraction f in [0, 1): the 254 bits below the quadrant, moved up to the top. Above one
-  // half it is taken from the next quadrant, as f - 1.
-  for (int i = 3; i > 0; i--) word[i] = (word[i] << 2) | (word[i - 1] >> 62);
-  word[0] <<= 2;
+}
+
+// The product split at `bits` bits from the top: the integer n there (mod 2^bits) and the
+// fraction f below it as a double-double, in [-1/2, 1/2) (above one half it is taken from
+// the next integer, as f - 1).
+int split_product(uint64_t word[4], int bits, Dd* fraction) {
+  int n = static_cast<int>(word[3] >> (64 - bits));
+  for (int i = 3; i > 0; i--) word[i] = (word[i] << bits) | (word[i - 1] >> (64 - bits));
+  word[0] <<= bits;
   bool negative = word[3] >> 63;
   if (negative) {
-    n = (n + 1) & 3;
+    n = (n + 1) & ((1 << bits) - 1);
     uint64_t borrow = 1;  // two's complement: invert, add one
     for (int i = 0; i < 4; i++) {
       word[i] = ~word[i] + borrow;
@@ -75,23 +81,56 @@ int reduce_half_pi_huge(double ax, Dd* r) {
     }
   }
   // Normalize. No double comes within 2^-62 of a multiple of pi/2 (the closest, near 2^849,
-  // is 2^-61 away), so the top word is not zero for a real argument; the guard keeps the
-  // shift defined.
+  // is 2^-61 away), but one may come within 2^-64 of a multiple of pi/64 (a top word of zeros):
+  // the fraction then moves up a word. Only a zero argument leaves nothing.
+  int z = 0;
+  while (word[3] == 0 && z < 192) {
+    for (int i = 3; i > 0; i--) word[i] = word[i - 1];
+    word[0] = 0;
+    z += 64;
+  }
   if (word[3] == 0) {
-    *r = {0, 0};
+    *fraction = {0, 0};
     return n;
   }
-  int z = __builtin_clzll(word[3]);
+  int lead = __builtin_clzll(word[3]);
+  z += lead;
   uint64_t h = word[3], l = word[2];
-  if (z) {
-    h = (h << z) | (l >> (64 - z));
-    l = (l << z) | (word[1] >> (64 - z));
+  if (lead) {
+    h = (h << lead) | (l >> (64 - lead));
+    l = (l << lead) | (word[1] >> (64 - lead));
   }
   // f = h 2^(-64-z) + l 2^(-128-z): the top 53 bits, then the next 63
-  Dd frac = fast_two_sum(static_cast<double>(static_cast<int64_t>(h >> 11)) * pow2(-53 - z),
-                         static_cast<double>(static_cast<int64_t>(((h & 0x7ff) << 52) | (l >> 12))) * pow2(-116 - z));
-  Dd y = dd_mul(frac, Dd{kPiOver2Hi, kPiOver2Lo});
-  *r = negative ? dd_neg(y) : y;
+  Dd f = fast_two_sum(static_cast<double>(static_cast<int64_t>(h >> 11)) * pow2(-53 - z),
+                      static_cast<double>(static_cast<int64_t>(((h & 0x7ff) << 52) | (l >> 12))) * pow2(-116 - z));
+  *fraction = negative ? dd_neg(f) : f;
+  return n;
+}
+
+constexpr Dd kPiOver64Dd = {0x1.921fb54442d18p-5, 0x1.1a62633145c07p-59};
+
+}  // namespace
+
+int reduce_half_pi_huge(double ax, Dd* r) {
+  uint64_t word[4];
+  two_over_pi_product(ax, word);
+  Dd f;
+  int n = split_product(word, 2, &f);
+  *r = dd_mul(f, Dd{kPiOver2Hi, kPiOver2Lo});
+  return n;
+}
+
+// x 64/pi mod 128 = (x 2/pi mod 4) 32: the same product, split 5 bits lower.
+int reduce_pi_over_64_huge(double x, Dd* r) {
+  uint64_t word[4];
+  two_over_pi_product(abs_of(x), word);
+  Dd f;
+  int n = split_product(word, 7, &f);
+  *r = dd_mul(f, kPiOver64Dd);
+  if (sign_bit(x)) {
+    *r = dd_neg(*r);
+    n = (128 - n) & 127;
+  }
   return n;
 }
 

@@ -64,12 +64,6 @@ void expect_pair(const double* pair, mpfr_srcptr v, const char* what, int index)
 
 TEST(Kernels, TablesMatchMpfr) {
   Exact v(400);
-  for (int j = 0; j < 32; j++) {
-    mpfr_set_si(v.get(), j, MPFR_RNDN);
-    mpfr_div_ui(v.get(), v.get(), 32, MPFR_RNDN);
-    mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
-    expect_pair(bn::math::kExp2Table[j], v.get(), "2^(j/32)", j);
-  }
   for (int i = 45; i <= 91; i++) {
     mpfr_set_si(v.get(), i, MPFR_RNDN);
     mpfr_div_ui(v.get(), v.get(), 64, MPFR_RNDN);

@@ -3,7 +3,8 @@
 // matching any NaN, and the error each sets: EDOM, ERANGE or nothing, as glibc's errno.
 // Where an edge argument gives an ordinary inexact value (sinh(2)), glibc is not always
 // correctly rounded: those are held to 1 ulp of glibc here and measured against MPFR in
-// accuracy_test.cpp.
+// accuracy_test.cpp; and where glibc's misrounding lands on an integer (pow(1 - 2^-53, 0.5) is
+// 1 - 2^-53, glibc answers 1), the correctly rounded result, from MPFR, is accepted too.
 #include <cerrno>
 #include <cmath>
 #include <vector>
@@ -69,7 +70,23 @@ struct Binary {
   const char* name;
   double (*ours)(double, double);
   double (*glibc)(double, double);
+#ifdef BN_HAVE_MPFR
+  int (*exact)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+#endif
 };
+
+// Whether v is f(x, y) correctly rounded (false without MPFR to say so).
+bool correctly_rounded_binary(const Binary& f, double x, double y, double v) {
+#ifdef BN_HAVE_MPFR
+  Exact xe(53), ye(53), r(320);
+  mpfr_set_d(xe.get(), x, MPFR_RNDN);
+  mpfr_set_d(ye.get(), y, MPFR_RNDN);
+  f.exact(r.get(), xe.get(), ye.get(), MPFR_RNDN);
+  return bits_of(correctly_rounded(r.get())) == bits_of(v);
+#else
+  return false;
+#endif
+}
 
 // Runs one call of each and compares result and error; true when they agree.
 template <typename Ours, typename Theirs>
@@ -118,16 +135,27 @@ TEST(SpecialValues, UnaryMatchGlibc) {
 
 TEST(SpecialValues, BinaryMatchGlibc) {
   bitwise_cases = 0;
+#ifdef BN_HAVE_MPFR
+  const Binary functions[] = {{"pow", bn_pow, ::pow, mpfr_pow},
+                              {"atan2", bn_atan2, ::atan2, mpfr_atan2},
+                              {"hypot", bn_hypot, ::hypot, mpfr_hypot},
+                              {"fmod", bn_fmod, ::fmod, mpfr_fmod}};
+#else
   const Binary functions[] = {
       {"pow", bn_pow, ::pow}, {"atan2", bn_atan2, ::atan2}, {"hypot", bn_hypot, ::hypot}, {"fmod", bn_fmod, ::fmod}};
+#endif
   int checked = 0;
   for (const Binary& f : functions) {
     for (double x : binary_arguments()) {
       for (double y : binary_arguments()) {
         double got, expected;
         int got_error, expected_error;
-        bool ok = agree(special_argument(x) || special_argument(y), [&] { return f.ours(x, y); }, [&] { return f.glibc(x, y); }, &got, &expected, &got_error,
-                        &expected_error);
+        bool special_arguments = special_argument(x) || special_argument(y);
+        bool ok = agree(special_arguments, [&] { return f.ours(x, y); }, [&] { return f.glibc(x, y); }, &got, &expected,
+                        &got_error, &expected_error);
+        if (!ok && !special_arguments && got_error == expected_error && std::isfinite(got) && got != 0 &&
+            within_one_ulp(got, expected))
+          ok = correctly_rounded_binary(f, x, y, got);
         EXPECT_TRUE(ok) << f.name << "(" << hex(x) << ", " << hex(y) << ") = " << hex(got) << " "
                         << error_name(got_error) << ", glibc " << hex(expected) << " " << error_name(expected_error);
         checked++;
