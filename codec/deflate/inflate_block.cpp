@@ -248,7 +248,8 @@ Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs,
   for (;;) {
     const int64_t last_offset = fast_last_offset(o);
     const bool room = last_offset >= o.ptr - o.base;
-    uint8_t* const last_ptr = o.base + last_offset;
+    // Only with room is there an output block to point into (an empty one's base is null).
+    uint8_t* const last_ptr = room ? o.base + last_offset : o.ptr;
     // A whole word can be loaded at pos while pos <= size - 8: a step's two refills fit.
     const int64_t last_pos = static_cast<int64_t>(bits.size) - 8 - 16;
     TailWords words;
