@@ -19,7 +19,8 @@ enum CpuFeature : uint32_t {
   kCpuVpclmul = 1u << 4, // CPUID.7:ECX[10]: carry-less multiply on 256-bit registers, with AVX2
   kCpuFma = 1u << 5,     // CPUID.1:ECX[12]: fused multiply-add (VEX-encoded: with the AVX state)
   kCpuAvx512 = 1u << 6,  // CPUID.7:EBX[16] and [30] (AVX512F and BW), with AVX2 and ZMM state enabled
-  kCpuAllFeatures = (1u << 7) - 1,
+  kCpuBmi2 = 1u << 7,    // CPUID.7:EBX[3] and [8] (BMI1 and BMI2): bzhi, shlx/shrx, andn on general registers
+  kCpuAllFeatures = (1u << 8) - 1,
 };
 
 // The plain forms that the fast ones are held to (the definitions, a byte at a time) are built
@@ -48,7 +49,8 @@ uint32_t cpu_detected_features();
 // The features a processor reports, given its CPUID words and, when OSXSAVE is set, XCR0.
 // AVX2, VPCLMULQDQ and FMA count only when the system saves the AVX state (XCR0 bits 1 and 2),
 // since otherwise the first VEX-encoded instruction faults; AVX-512 only when it saves the
-// opmask and ZMM state too (bits 5 to 7). Split out of the probe so tests can feed it
+// opmask and ZMM state too (bits 5 to 7). BMI1 and BMI2 are VEX-encoded too, but work on the
+// general registers, whose state every system saves: they need no XCR0 bit. Split out of the probe so tests can feed it
 // the words of processors this machine is not.
 struct CpuidWords {
   uint32_t max_leaf;   // CPUID.0:EAX
