@@ -79,39 +79,44 @@ BN_FORM void move_medium(uint8_t* d, const uint8_t* s, size_t n) {
   store_v(d + n - W, z);
 }
 
-// n > 8W: four vectors a step, the stores aligned. The first and last four vectors are loaded
-// before the loop and stored after it: they cover the bytes the aligned loop leaves at either
-// end, and no store of the loop reaches them before they are read.
+// n > 8W: four vectors a step, the stores aligned, run away from the overlap. The vector at
+// the end the loop starts from and the four at the other end are loaded before the loop and
+// stored after it: they cover the bytes the aligned loop leaves at either end, and no store of
+// the loop reaches them before they are read.
 BN_FORM void move_long(uint8_t* d, const uint8_t* s, size_t n) {
-  const V h0 = load_v(s), h1 = load_v(s + W), h2 = load_v(s + 2 * W), h3 = load_v(s + 3 * W);
-  const V t0 = load_v(s + n - 4 * W), t1 = load_v(s + n - 3 * W), t2 = load_v(s + n - 2 * W), t3 = load_v(s + n - W);
   if (reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s) >= n) {
     // Forward: dst below src, or no overlap; each store reaches only bytes already loaded.
-    for (size_t i = 4 * W - (reinterpret_cast<uintptr_t>(d) & (W - 1)); n - i > 4 * W; i += 4 * W) {
+    const V h = load_v(s);
+    const V t0 = load_v(s + n - 4 * W), t1 = load_v(s + n - 3 * W), t2 = load_v(s + n - 2 * W), t3 = load_v(s + n - W);
+    for (size_t i = W - (reinterpret_cast<uintptr_t>(d) & (W - 1)); n - i > 4 * W; i += 4 * W) {
       V a = load_v(s + i), b = load_v(s + i + W), c = load_v(s + i + 2 * W), e = load_v(s + i + 3 * W);
       store_v(d + i, a);
       store_v(d + i + W, b);
       store_v(d + i + 2 * W, c);
       store_v(d + i + 3 * W, e);
     }
-  } else {
-    // Backward: dst above src and overlapping; the loop ends at an aligned dst + i.
-    for (size_t i = n - 4 * W + (W - (reinterpret_cast<uintptr_t>(d + n) & (W - 1))) % W; i > 4 * W; i -= 4 * W) {
-      V a = load_v(s + i - 4 * W), b = load_v(s + i - 3 * W), c = load_v(s + i - 2 * W), e = load_v(s + i - W);
-      store_v(d + i - W, e);
-      store_v(d + i - 2 * W, c);
-      store_v(d + i - 3 * W, b);
-      store_v(d + i - 4 * W, a);
-    }
+    store_v(d, h);
+    store_v(d + n - 4 * W, t0);
+    store_v(d + n - 3 * W, t1);
+    store_v(d + n - 2 * W, t2);
+    store_v(d + n - W, t3);
+    return;
   }
+  // Backward: dst above src and overlapping; the loop ends at an aligned dst + i.
+  const V h0 = load_v(s), h1 = load_v(s + W), h2 = load_v(s + 2 * W), h3 = load_v(s + 3 * W);
+  const V t = load_v(s + n - W);
+  for (size_t i = n - (reinterpret_cast<uintptr_t>(d + n) & (W - 1)); i > 4 * W; i -= 4 * W) {
+    V a = load_v(s + i - 4 * W), b = load_v(s + i - 3 * W), c = load_v(s + i - 2 * W), e = load_v(s + i - W);
+    store_v(d + i - W, e);
+    store_v(d + i - 2 * W, c);
+    store_v(d + i - 3 * W, b);
+    store_v(d + i - 4 * W, a);
+  }
+  store_v(d + n - W, t);
   store_v(d, h0);
   store_v(d + W, h1);
   store_v(d + 2 * W, h2);
   store_v(d + 3 * W, h3);
-  store_v(d + n - 4 * W, t0);
-  store_v(d + n - 3 * W, t1);
-  store_v(d + n - 2 * W, t2);
-  store_v(d + n - W, t3);
 }
 
 BN_FORM_TARGET void* move_form(void* dst, const void* src, size_t n) {
