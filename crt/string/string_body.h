@@ -498,6 +498,45 @@ BN_FORM size_t copy_from(char* dst, const char* src, uintptr_t p) {
   }
 }
 
+// The same with the blocks stored aligned to dst, for strcat's 64-byte form: there the next
+// call's first read of dst (over a byte or a terminator just stored) waits until every store
+// before it is written out, and a store across two cache lines takes two writes. (With 16- and
+// 32-byte vectors the second, unaligned read of each vector costs more than that wait.) The terminator is sought
+// in aligned blocks of the source as above; the vectors stored are read `back` bytes before
+// each, at bytes found to be the string's (those before the block are stored again).
+BN_FORM size_t copy_from_aligning(char* dst, const char* src, uintptr_t p) {
+  const uintptr_t start = address(src);
+  const uintptr_t to = address(dst) - start;
+  Mask m;
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
+    V v = load_held(p);
+    m = zeros(v);
+    if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
+    store_v(reinterpret_cast<char*>(p + to), v);
+  }
+  p &= ~(kBlock - 1);
+  const size_t back = (p + to) & (W - 1);
+  for (;; p += kBlock) {
+    const uintptr_t q = p - back;
+    char* out = reinterpret_cast<char*>(q + to);
+    if (Terminator{}.block(p)) {
+      // The whole vectors from q before the one holding the terminator, then the last W bytes.
+      const size_t end = p - start + locate4(p, Terminator{}) + 1, at = q - start;
+#pragma GCC unroll 4
+      for (unsigned k = 1; k <= 4; k++) {
+        if (end > at + k * W) store_v(out + (k - 1) * W, load_at(q + (k - 1) * W));
+      }
+      return finish_copy(dst, src, end);
+    }
+    V a = load_at(q), b = load_at(q + W), c = load_at(q + 2 * W), d = load_at(q + 3 * W);
+    store_v(out, a);
+    store_v(out + W, b);
+    store_v(out + 2 * W, c);
+    store_v(out + 3 * W, d);
+  }
+}
+
 BN_FORM size_t copy_string(char* dst, const char* src) {
   const Mask m = copy_first(dst, src);
   if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);
@@ -511,12 +550,15 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char* src) {
   return dst + copy_string(dst, src);
 }
-// strcat: strcpy at dst's terminator, through the two forms (each call a few nanoseconds, the
-// copy's body a kilobyte).
+// strcat: strcpy at dst's terminator (the 64-byte form's blocks stored aligned).
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char* src) {
   // An empty dst (the buffer just cleared, as strcat is often started) is seen by a byte read,
   // which the clearing store hands on: a vector read over that store waits until it is written.
-  stpcpy_form(dst[0] == 0 ? dst : dst + strlen_form(dst), src);
+  char* end = dst[0] == 0 ? dst : dst + strlen_form(dst);
+  const Mask m = copy_first(end, src);
+  if (m != 0) finish_copy(end, src, first_bit(m) + 1);
+  else if (W == 64) copy_from_aligning(end, src, align_down(address(src)) + W);
+  else copy_from(end, src, align_down(address(src)) + W);
   return dst;
 }
 
