@@ -4,9 +4,9 @@
 // `rep stosb` win over this form's loops) defined.
 //
 // Up to eight vectors every load comes before any store, so the same moves copy correctly
-// between overlapping buffers. Longer copies load their first vector and last four before the
-// loop and store them after it, and run the loop away from the overlap: forward when dst lies
-// below src, backward when above.
+// between overlapping buffers. Longer copies run the loop away from the overlap, forward when
+// dst lies below src and backward when above; the vector at the end the loop starts from and
+// the four at the other end are loaded before it and stored after it.
 
 constexpr size_t W = sizeof(V);
 
