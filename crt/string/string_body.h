@@ -555,10 +555,13 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char
   // An empty dst (the buffer just cleared, as strcat is often started) is seen by a byte read,
   // which the clearing store hands on: a vector read over that store waits until it is written.
   char* end = dst[0] == 0 ? dst : dst + strlen_form(dst);
+  if (W != 64) {
+    stpcpy_form(end, src);  // a call: the copy's body is a kilobyte
+    return dst;
+  }
   const Mask m = copy_first(end, src);
   if (m != 0) finish_copy(end, src, first_bit(m) + 1);
-  else if (W == 64) copy_from_aligning(end, src, align_down(address(src)) + W);
-  else copy_from(end, src, align_down(address(src)) + W);
+  else copy_from_aligning(end, src, align_down(address(src)) + W);
   return dst;
 }
 
