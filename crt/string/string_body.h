@@ -425,10 +425,18 @@ BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {
 // aligned address on (the bytes before it found equal), so that a's loads there are aligned.
 BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
   if (n == 0) return 0;
-  const size_t ra = page_room(address(a)), rb = page_room(address(b));
-  const size_t room = ra < rb ? ra : rb;
-#pragma GCC unroll 5
-  for (size_t i = 0; i <= kSingles * W; i += W) {
+  // At most the room left in either page: the page offset of a | b is at least each one's.
+  const size_t room = page_room(address(a) | address(b));
+  if (__builtin_expect(room >= W, 1)) {
+    // The first vector's exit laid out straight on: short strings end there.
+    const Mask m = stops(a, b);
+    if (__builtin_expect(m != 0, 1)) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
+    if (n <= W) return 0;
+  } else {
+    return compare_from(a, b, n, 0);
+  }
+#pragma GCC unroll 4
+  for (size_t i = W; i <= kSingles * W; i += W) {
     if (__builtin_expect(room < i + W, 0)) return compare_from(a, b, n, i);
     const Mask m = stops(a + i, b + i);
     if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
