@@ -1,7 +1,8 @@
 // One form of memmove (which memcpy is) and memset (see memory_forms.cpp). No include guard:
 // included once per form inside the form's namespace, with V (the register type),
 // BN_FORM_TARGET, kCopyThreshold and kFillThreshold (the sizes from which `rep movsb` and
-// `rep stosb` win over this form's loops) defined.
+// `rep stosb` win over this form's loops) defined; BN_FORM_MASKED_SHORT where the form has
+// `fill_first(p, v, n)`, a store of v's first n < W bytes alone.
 //
 // Up to eight vectors every load comes before any store, so the same moves copy correctly
 // between overlapping buffers. Longer copies run the loop away from the overlap, forward when
@@ -165,12 +166,18 @@ BN_FORM void fill_short(uint8_t* d, uint8_t byte, size_t n) {
 BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t byte = static_cast<uint8_t>(value);
+  V v;
+  for (size_t i = 0; i < W; i++) v[i] = byte;
   if (n < W) {
+#ifdef BN_FORM_MASKED_SHORT
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(d) & 4095) <= 4096 - W, 1)) {
+      fill_first(d, v, n);
+      return dst;
+    }
+#endif
     fill_short(d, byte, n);
     return dst;
   }
-  V v;
-  for (size_t i = 0; i < W; i++) v[i] = byte;
   if (n <= 2 * W) {
     store_v(d, v);
     store_v(d + n - W, v);

@@ -299,6 +299,22 @@ TEST(CrtStringForms, MovesAndFillsOfEverySizeAndOverlap) {
       }
     }
   }
+  // Short fills ending at a page that cannot be written, and starting at each place before
+  // it: the AVX-512 form stores under a mask where the vector fits in the page, else as the
+  // others do.
+  GuardedPages pages;
+  for (const auto& f : runnable(kFillForms)) {
+    for (size_t n = 0; n < 64; n++) {
+      for (size_t before = 0; before < 70; before++) {
+        char* at = pages.end() - n - before;
+        std::memset(at - 64, 0x11, n + before + 64);
+        ASSERT_EQ(f.fn(at, 0x5a, n), at);
+        for (char* p = at - 64; p < pages.end(); p++) {
+          ASSERT_EQ(*p, p >= at && p < at + n ? 0x5a : 0x11) << f.name << " " << n << " " << before;
+        }
+      }
+    }
+  }
   for (const auto& f : runnable(kFillForms)) {
     for (size_t n : sizes) {
       for (size_t at : {0u, 1u, 7u, 31u}) {
