@@ -166,11 +166,11 @@ BN_FORM void fill_short(uint8_t* d, uint8_t byte, size_t n) {
 BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t byte = static_cast<uint8_t>(value);
-  V v;
-  for (size_t i = 0; i < W; i++) v[i] = byte;
   if (n < W) {
 #ifdef BN_FORM_MASKED_SHORT
     if (__builtin_expect((reinterpret_cast<uintptr_t>(d) & 4095) <= 4096 - W, 1)) {
+      V v;
+      for (size_t i = 0; i < W; i++) v[i] = byte;
       fill_first(d, v, n);
       return dst;
     }
@@ -178,6 +178,8 @@ BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
     fill_short(d, byte, n);
     return dst;
   }
+  V v;
+  for (size_t i = 0; i < W; i++) v[i] = byte;
   if (n <= 2 * W) {
     store_v(d, v);
     store_v(d + n - W, v);
