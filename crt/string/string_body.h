@@ -421,6 +421,13 @@ BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {
   return 0;
 }
 
+// compare_from where a page ends among the first vectors (rare): out of line, one copy for
+// strcmp and strncmp, so that their common paths stay short.
+__attribute__((noinline)) BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int compare_near_page_end(const char* a, const char* b,
+                                                                                           size_t n, size_t i) {
+  return compare_from(a, b, n, i);
+}
+
 // The first vectors one at a time while both pages have room for them; the rest from a's next
 // aligned address on (the bytes before it found equal), so that a's loads there are aligned.
 BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
@@ -433,11 +440,11 @@ BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
     if (__builtin_expect(m != 0, 1)) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
     if (n <= W) return 0;
   } else {
-    return compare_from(a, b, n, 0);
+    return compare_near_page_end(a, b, n, 0);
   }
 #pragma GCC unroll 4
   for (size_t i = W; i <= kSingles * W; i += W) {
-    if (__builtin_expect(room < i + W, 0)) return compare_from(a, b, n, i);
+    if (__builtin_expect(room < i + W, 0)) return compare_near_page_end(a, b, n, i);
     const Mask m = stops(a + i, b + i);
     if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
     if (n <= i + W) return 0;
