@@ -1,8 +1,9 @@
 // libFuzzer target: the Inflater on arbitrary bytes. On every input its forms must agree with
-// one another: the exact form, the prefix form (the stream followed by more data) and an output
-// limit at the decoded size. On a sample of the inputs (one in kReferenceSample, chosen by a
-// hash of the bytes, so a run is repeatable) they must also give the answers and bytes of the
-// plain one-bit-at-a-time reference decoder of the tests, which is several times slower.
+// one another: the exact form, the prefix form (the stream followed by more data), an output
+// limit at the decoded size, and the exact form with the baseline form of the fast loop. On a
+// sample of the inputs (one in kReferenceSample, chosen by a hash of the bytes, so a run is
+// repeatable) they must also give the answers and bytes of the plain one-bit-at-a-time
+// reference decoder of the tests, which is several times slower.
 // Inputs whose deflate data decodes but whose trailer is wrong are tried again with the trailer
 // made right, so that mutations reach the success paths.
 #include <stddef.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/cpu/cpu.h"
 #include "codec/deflate/checksum.h"
 #include "codec/deflate/inflater.h"
 #include "host/sim_host.h"
@@ -46,6 +48,12 @@ void check(const std::vector<uint8_t>& z, bool with_reference, bn::vector<uint8_
   // A stream that fills the bytes exactly is also their prefix.
   if (ok && (!prefix_ok || len != z.size() || !same(prefix_out, out.data(), out.size())))
     fail("exact and prefix forms differ", z.size());
+  // The baseline form of the block decoder's fast loop, beside the one this processor selects.
+  bn::png::cpu_restrict_features_for_tests(0);
+  bn::vector<uint8_t> baseline_out;
+  const bool baseline_ok = bn::png::Inflater::inflate_bytes(z.data(), z.size(), baseline_out);
+  bn::png::cpu_restrict_features_for_tests(bn::png::kCpuAllFeatures);
+  if (baseline_ok != ok || (ok && !same(baseline_out, out.data(), out.size()))) fail("fast loop forms differ", z.size());
   if (ok) {
     bn::vector<uint8_t> limited;
     if (!bn::png::Inflater::inflate_bytes(z.data(), z.size(), limited, out.size()) || !same(limited, out.data(), out.size()))

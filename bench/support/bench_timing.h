@@ -15,4 +15,22 @@ double thread_seconds();
 std::vector<double> best_rates(const std::vector<std::function<bool()>>& runs, double units, int rounds,
                                double min_batch = 0.02);
 
+// Pairs of runs timed over many rounds. A round visits every pair in turn and times a batch of
+// each side, back to back, in an order that alternates from round to round (both sides the
+// same number of calls, sized so that one batch of `a` lasts about batch seconds, and each
+// called once untimed first, so the caches hold its data as they would in a loop). For each
+// pair: the medians over the rounds of each side's seconds a batch and of the ratio b / a
+// within the round. The load of a shared machine changes the two sides of a round alike, and
+// the rounds of every pair are spread over the whole run, so the ratio's median holds where
+// single timings vary by far more.
+struct Pair {
+  std::function<void()> a, b;
+};
+struct Interleaved {
+  double a_seconds;  // median seconds of one call of a
+  double b_seconds;  // and of b
+  double ratio;      // median over rounds of time(b) / time(a): above 1, a is faster
+};
+std::vector<Interleaved> interleaved(const std::vector<Pair>& pairs, int rounds, double batch);
+
 }  // namespace bnbench

@@ -15,6 +15,7 @@ const uint32_t kLeaf1Sse41 = 1u << 19;
 const uint32_t kLeaf1Osxsave = 1u << 27;
 const uint32_t kLeaf1Avx = 1u << 28;
 const uint32_t kLeaf7Avx2 = 1u << 5;        // EBX
+const uint32_t kLeaf7Bmi = (1u << 3) | (1u << 8);  // EBX: BMI1 and BMI2
 const uint32_t kLeaf7Avx512 = (1u << 16) | (1u << 30);  // EBX: AVX512F and AVX512BW
 const uint32_t kLeaf7Vpclmul = 1u << 10;    // ECX
 const uint64_t kXcr0SseAvx = (1u << 1) | (1u << 2);  // XMM and YMM state saved by the system
@@ -66,6 +67,7 @@ uint32_t cpu_features_from(const CpuidWords& w) {
   if (w.leaf1_ecx & kLeaf1Ssse3) f |= kCpuSsse3;
   if (w.leaf1_ecx & kLeaf1Sse41) f |= kCpuSse41;
   if (w.leaf1_ecx & kLeaf1Pclmul) f |= kCpuPclmul;
+  if (w.max_leaf >= 7 && (w.leaf7_ebx & kLeaf7Bmi) == kLeaf7Bmi) f |= kCpuBmi2;
   const bool avx_state = (w.leaf1_ecx & kLeaf1Osxsave) != 0 && (w.xcr0 & kXcr0SseAvx) == kXcr0SseAvx;
   if (avx_state && (w.leaf1_ecx & kLeaf1Avx) != 0 && (w.leaf1_ecx & kLeaf1Fma) != 0) f |= kCpuFma;
   if (avx_state && (w.leaf1_ecx & kLeaf1Avx) != 0 && w.max_leaf >= 7) {
@@ -88,11 +90,27 @@ uint32_t cpu_features() {
 }
 
 #if !defined(BN_FREESTANDING)
+namespace {
+Rechoice* gRechoices = nullptr;  // the forms chosen on a first call since the last restriction
+}  // namespace
+
+void cpu_list_rechoice(Rechoice& r) {
+  if (r.listed) return;
+  r.listed = true;
+  r.next = gRechoices;
+  gRechoices = &r;
+}
+
 void cpu_restrict_features_for_tests(uint32_t mask) {
   probed();
   gProbe.mask = mask & kCpuAllFeatures;
   gCpuEpoch++;
   if (gCpuEpoch == 0) gCpuEpoch = 1;  // 0 would look like a choice never made
+  for (Rechoice* r = gRechoices; r != nullptr; r = r->next) {
+    r->reset();
+    r->listed = false;
+  }
+  gRechoices = nullptr;
 }
 #endif
 

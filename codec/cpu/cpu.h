@@ -19,7 +19,8 @@ enum CpuFeature : uint32_t {
   kCpuVpclmul = 1u << 4, // CPUID.7:ECX[10]: carry-less multiply on 256-bit registers, with AVX2
   kCpuFma = 1u << 5,     // CPUID.1:ECX[12]: fused multiply-add (VEX-encoded: with the AVX state)
   kCpuAvx512 = 1u << 6,  // CPUID.7:EBX[16] and [30] (AVX512F and BW), with AVX2 and ZMM state enabled
-  kCpuAllFeatures = (1u << 7) - 1,
+  kCpuBmi2 = 1u << 7,    // CPUID.7:EBX[3] and [8] (BMI1 and BMI2): bzhi, shlx/shrx, andn on general registers
+  kCpuAllFeatures = (1u << 8) - 1,
 };
 
 // The plain forms that the fast ones are held to (the definitions, a byte at a time) are built
@@ -48,7 +49,8 @@ uint32_t cpu_detected_features();
 // The features a processor reports, given its CPUID words and, when OSXSAVE is set, XCR0.
 // AVX2, VPCLMULQDQ and FMA count only when the system saves the AVX state (XCR0 bits 1 and 2),
 // since otherwise the first VEX-encoded instruction faults; AVX-512 only when it saves the
-// opmask and ZMM state too (bits 5 to 7). Split out of the probe so tests can feed it
+// opmask and ZMM state too (bits 5 to 7). BMI1 and BMI2 are VEX-encoded too, but work on the
+// general registers, whose state every system saves: they need no XCR0 bit. Split out of the probe so tests can feed it
 // the words of processors this machine is not.
 struct CpuidWords {
   uint32_t max_leaf;   // CPUID.0:EAX
@@ -101,7 +103,41 @@ inline Fn choose(Choice<Fn>& choice, const Variant<Fn> (&table)[N]) {
 // Tests only (the hosted build): from now on the library uses only the detected features that
 // are also in mask, and every algorithm chooses its form again. kCpuAllFeatures undoes it.
 void cpu_restrict_features_for_tests(uint32_t mask);
+
+// A form chosen on its first call (FirstCall below), to be chosen again after a restriction:
+// reset points it back at its resolver. Listed by the resolver, once.
+struct Rechoice {
+  void (*reset)();
+  Rechoice* next;
+  bool listed;
+};
+void cpu_list_rechoice(Rechoice& r);
 #endif
+
+// A form chosen on the first call, for functions where every call counts (the C runtime's
+// memory and string functions, called for a few bytes at a time): a plain global pointer that
+// starts at a resolver, which picks the form, stores it in the pointer and calls it. Every
+// later call through the pointer is one indirect jump and no check. Defined as
+//   StrlenFn gStrlen = FirstCall<StrlenFn>::resolve<gStrlen, kStrlenForms>;
+template <typename Fn>
+struct FirstCall;
+template <typename R, typename... A>
+struct FirstCall<R (*)(A...)> {
+  typedef R (*Fn)(A...);
+  template <Fn& slot, const auto& table>
+  static R resolve(A... a) {
+    slot = pick_variant(table, cpu_features()).fn;
+#if !defined(BN_FREESTANDING)
+    static Rechoice again = {reset<slot, table>, nullptr, false};
+    cpu_list_rechoice(again);
+#endif
+    return slot(a...);
+  }
+  template <Fn& slot, const auto& table>
+  static void reset() {
+    slot = resolve<slot, table>;
+  }
+};
 
 }  // namespace png
 }  // namespace bn

@@ -19,6 +19,7 @@
 #define BN_TARGET_AVX2 __attribute__((target("avx2")))
 #define BN_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
 #define BN_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+#define BN_TARGET_BMI2 __attribute__((target("bmi,bmi2")))
 
 namespace bn {
 namespace simd {
@@ -42,6 +43,7 @@ typedef char c8x32 __attribute__((vector_size(32)));
 typedef uint16_t u16x16 __attribute__((vector_size(32)));
 typedef int16_t i16x16 __attribute__((vector_size(32)));
 typedef uint32_t u32x8 __attribute__((vector_size(32)));
+typedef unsigned long long u64x4 __attribute__((vector_size(32)));
 typedef int32_t i32x8 __attribute__((vector_size(32)));
 typedef long long i64x4 __attribute__((vector_size(32)));
 typedef float f32x8 __attribute__((vector_size(32)));

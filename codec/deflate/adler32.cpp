@@ -43,15 +43,29 @@ const Variant<ChecksumFn> kAdler32Variants[kAdler32VariantCount] = {
 };
 
 namespace {
+
 Choice<ChecksumFn> gAdler32Choice;
-}  // namespace
 
 // Fewer bytes than this (a tiny stream's output): the vector forms' set-up and reduction cost
-// more than the bytes, so the plain form takes them.
+// more than the bytes, so they are summed one at a time, and reduced once: below 32 bytes the
+// sums stay far below 2^32 from any running value. Not the plain form, which is built for
+// size and so reduces by division.
 const size_t kAdlerFewBytes = 32;
 
+uint32_t adler32_update_few(uint32_t adler, const uint8_t* data, size_t len) {
+  uint32_t a = adler & 0xFFFF;
+  uint32_t b = adler >> 16;
+  for (size_t i = 0; i < len; i++) {
+    a += data[i];
+    b += a;
+  }
+  return (b % adler::kBase) << 16 | (a % adler::kBase);
+}
+
+}  // namespace
+
 uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t len) {
-  if (len < kAdlerFewBytes) return adler32_update_bytewise(adler, data, len);
+  if (len < kAdlerFewBytes) return adler32_update_few(adler, data, len);
   return choose(gAdler32Choice, kAdler32Variants)(adler, data, len);
 }
 

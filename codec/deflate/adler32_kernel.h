@@ -31,6 +31,8 @@ BN_INLINE uint64_t lane_total(u32x4 v) { return static_cast<uint64_t>(v[0]) + v[
 struct Sse2 {
   typedef u8x16 V;
   static const size_t kWidth = 16, kRegs = 2, kStepsPerFlush = 128, kStepsPerChunk = 1024;
+  static const bool kSingles = false;  // no byte weights without pmaddubsw
+  BN_INLINE static void single(V, uint64_t&, uint64_t&) {}
   struct Sums {
     u32x4 plain = {}, before = {};
     i32x4 products = {};
@@ -69,6 +71,16 @@ struct Sse2 {
 struct Ssse3 {
   typedef u8x16 V;
   static const size_t kWidth = 16, kRegs = 2, kStepsPerFlush = 1024, kStepsPerChunk = 1024;
+  // One register after the last step: b gains 16 a plus the bytes weighted 16 down to 1.
+  static const bool kSingles = true;
+  BN_TARGET_SSSE3 BN_INLINE static void single(V v, uint64_t& a, uint64_t& b) {
+    const c8x16 weights = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    const i16x8 ones = {1, 1, 1, 1, 1, 1, 1, 1};
+    const u64x2 sum = (u64x2)(__builtin_ia32_psadbw128((c8x16)(v), c8x16{}));
+    const i32x4 weighted = __builtin_ia32_pmaddwd128(__builtin_ia32_pmaddubsw128((c8x16)(v), weights), ones);
+    b += 16 * a + lane_total((u32x4)(weighted));
+    a += sum[0] + sum[1];
+  }
   struct Sums {
     u32x4 plain = {}, before = {};
     i32x4 products = {};
@@ -100,6 +112,21 @@ struct Ssse3 {
 struct Avx2 {
   typedef u8x32 V;
   static const size_t kWidth = 32, kRegs = 4, kStepsPerFlush = 64, kStepsPerChunk = 1024;
+  // One register after the last step: b gains 32 a plus the bytes weighted 32 down to 1
+  // (pmaddubsw: at most 255 x (32 + 31) a 16-bit lane).
+  static const bool kSingles = true;
+  BN_TARGET_AVX2 BN_INLINE static void single(V v, uint64_t& a, uint64_t& b) {
+    c8x32 weights;
+    i16x16 ones;
+    for (int i = 0; i < 32; i++) weights[i] = static_cast<char>(32 - i);
+    for (int i = 0; i < 16; i++) ones[i] = 1;
+    const u64x4 sum = (u64x4)(__builtin_ia32_psadbw256((c8x32)(v), c8x32{}));
+    const u32x8 weighted = (u32x8)(__builtin_ia32_pmaddwd256(__builtin_ia32_pmaddubsw256((c8x32)(v), weights), ones));
+    uint64_t w = 0;
+    for (int i = 0; i < 8; i++) w += weighted[i];
+    b += 32 * a + w;
+    a += (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  }
   struct Sums {
     u32x8 plain = {}, before = {}, offsets = {};
     i32x8 products = {};

@@ -36,7 +36,11 @@ BN_FORM_TARGET BN_INLINE uint32_t update(uint32_t adler, size_t len, Source& sou
     a %= kBase;
     b %= kBase;
   }
-  // Fewer than a step left: a and b are reduced, so they stay far from 2^32 here.
+  // Fewer than a step left: a and b are reduced, so they stay far from 2^32 here. Whole
+  // registers first, where the policy can weight one on its own, then the bytes.
+  if (L::kSingles) {
+    for (; len - i >= L::kWidth; i += L::kWidth) L::single(source.vec(i), a, b);
+  }
   for (; i < len; i++) {
     a += source.byte(i);
     b += a;

@@ -3,6 +3,7 @@
 // (tests/codec/deflate/reference_inflate.cpp, compared in tests): where a lookup needs bits past
 // the end of the deflate data it sees zero bits, and the stream fails only once bits beyond the
 // end are really consumed.
+#include "codec/cpu/simd.h"
 #include "codec/deflate/inflate_parts.h"
 #include "codec/deflate/match_copy.h"
 
@@ -37,12 +38,8 @@ __attribute__((noinline)) bool refill_slow(Bits& b) {
     const uint32_t k = (63 - b.count) >> 3;
     const uint32_t taken = left < k ? static_cast<uint32_t>(left) : k;
     if (taken > 0) {
-      uint64_t rest = 0;
-      if (b.size >= 8) {
-        rest = load_le64_unaligned(b.data + b.size - 8) >> (8 * (8 - left));
-      } else {
-        for (uint32_t j = 0; j < taken; j++) rest |= static_cast<uint64_t>(b.data[b.pos + j]) << (8 * j);
-      }
+      const uint64_t rest = b.size >= 8 ? load_le64_unaligned(b.data + b.size - 8) >> (8 * (8 - left))
+                                        : load_le_short(b.data + b.pos, left);
       b.buffer |= (rest & ((static_cast<uint64_t>(1) << (8 * taken)) - 1)) << b.count;
       b.pos += taken;
     }
@@ -63,25 +60,11 @@ __attribute__((noinline)) bool refill_slow(Bits& b) {
   return within_data(b);
 }
 
-uint64_t unread_bytes(const Bits& b) {
-  const uint32_t buffered = b.count / 8;
-  uint64_t n = (buffered > b.overread ? buffered - b.overread : 0) + (b.size - b.pos);
-  if (b.pieces != nullptr) n += b.pieces->left;
-  return n;
-}
-
 namespace {
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > ~static_cast<uint64_t>(0) - b ? ~static_cast<uint64_t>(0) : a + b; }
 
 }  // namespace
-
-void set_stop(Output& o) {
-  uint64_t cap = o.vec->capacity();
-  uint64_t room = cap > kSlack ? cap - kSlack : 0;
-  if (room > o.limit) room = o.limit;
-  o.stop = o.base + room;
-}
 
 __attribute__((noinline)) bool make_room(Output& o, uint64_t n) {
   const uint64_t written = static_cast<uint64_t>(o.ptr - o.base);
@@ -148,214 +131,159 @@ int64_t fast_last_offset(const Output& o) {
 // The fast loop wrote past the limit: false, the refusal recorded.
 __attribute__((cold, noinline)) bool over_limit() { return BN_REFUSED(kInflateOutputLimit, kNoOffset); }
 
-// The fast loop. Its input and output are surely there for a whole step (at most two word
-// refills of 7 bytes, kMostStepOutput bytes), so it checks neither. An entry's bits are consumed
-// as soon as it is looked up, and the next entry is looked up before the refill: a word refill
-// leaves all 64 bits of the buffer valid, though it counts only 56 of them, so the bits of the
-// next lookup are there either way and the lookup need not wait for the refill. The count is
-// lowered by whole entries, whose flags only disturb its bits above the sixth: the true count
-// is count & 63.
-struct Fast {
-  uint64_t buf;
-  uint32_t count;
-  int64_t pos;
-  uint8_t* ptr;
+// Where the fast loop's refills take their words. On the data, a word at a time in place. On
+// the last bytes of the data (fewer than kTailBytes), the same words with zero bytes after the
+// end: made from loads that stay within the data (the last 8 bytes shifted down), so that no
+// copy is made, whose fresh stores the next loads would have to wait for. Its position may pass
+// the end of the data (the zeros), by at most a step's two refills past kTailZeros.
+struct DataWords {
+  typedef const uint8_t* Position;
+  const uint8_t* in;
+  BN_INLINE uint64_t word() const { return load_le64_unaligned(in); }
+  BN_INLINE void skip(uint32_t n) { in += n; }
+  BN_INLINE bool within(Position last) const { return in <= last; }
 };
 
-#define BN_REFILL()                                          \
-  do {                                                       \
-    buf |= load_le64_unaligned(data + pos) << (count & 63);  \
-    pos += 7 - ((count >> 3) & 7);                           \
-    count |= 56;                                             \
-  } while (0)
-#define BN_CONSUME(entry)        \
-  do {                           \
-    saved = buf;                 \
-    buf >>= (entry) & 63;        \
-    count -= (entry);            \
-  } while (0)
+// The last bytes: fewer than this are left where the fast loop on the data must stop (a step's
+// two refills load 16 bytes past a word); it goes on over as many zeros, as if they followed.
+const uint64_t kTailBytes = 24;
+const uint64_t kTailZeros = 64;
 
-// Runs while pos <= last_pos and ptr <= last_ptr; status kEndOfBlock or a failure when it stops
-// for good, kPaused when it merely ran out of room for another step.
-template <bool Pairs>
-Status fast_loop(Fast& f, const uint8_t* data, int64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
-                 const uint32_t* lt, const uint32_t* dt) {
-  const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
-  const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
-  uint64_t buf = f.buf;
-  uint32_t count = f.count;
-  int64_t pos = f.pos;
-  uint8_t* ptr = f.ptr;
-  uint64_t saved;
-  Status status = Status::kPaused;
-  BN_REFILL();
-  uint32_t e = lt[buf & lmask];
-  do {
-    // Here count >= 56 and e is the entry for the buffer's low bits. Main-table literal
-    // entries take at most 11 bits, so three of them leave 31 valid bits for the next lookup.
-    BN_CONSUME(e);
-    if (e & kLiteral) {
-      put_literals<Pairs>(ptr, e);
-      e = lt[buf & lmask];
-      BN_CONSUME(e);
-      if (e & kLiteral) {
-        put_literals<Pairs>(ptr, e);
-        e = lt[buf & lmask];
-        BN_CONSUME(e);
-        if (e & kLiteral) {
-          put_literals<Pairs>(ptr, e);
-          e = lt[buf & lmask];
-          BN_REFILL();
-          continue;
-        }
-      }
-    }
-    if (e & kExceptional) {
-      if (e & kEndOfBlock) {
-        status = Status::kEndOfBlock;
-        break;
-      }
-      if (!(e & kLink)) {
-        status = unusable_code(e);  // 286, 287 and codes that are not assigned
-        break;
-      }
-      e = sub_entry(lt, buf, e);
-      BN_CONSUME(e);
-      if (e & kLiteral) {
-        put_literals<Pairs>(ptr, e);
-        e = lt[buf & lmask];
-        BN_REFILL();
-        continue;
-      }
-      if (e & kExceptional) {
-        status = (e & kEndOfBlock) ? Status::kEndOfBlock : unusable_code(e);
-        break;
-      }
-    }
-    // A length (consumed with its extra bits, which saved still holds), then its distance: the
-    // distance entry's 8 bits are there, and before the distance is consumed the buffer is
-    // refilled if it could not hold the longest distance (28 bits) and the next lookup.
-    const uint32_t length = value(e) + extra_value(saved, e);
-    uint32_t d = dt[buf & dmask];
-    if ((count & 63) < 28 + kLiteralTableBits) BN_REFILL();
-    if (d & kExceptional) {
-      if (!(d & kLink)) {
-        status = unusable_code(d);  // distance symbols 30, 31 and codes that are not assigned
-        break;
-      }
-      BN_CONSUME(d);
-      d = sub_entry(dt, buf, d);
-      if (d & kExceptional) {
-        status = unusable_code(d);
-        break;
-      }
-    }
-    BN_CONSUME(d);
-    const uint32_t distance = value(d) + extra_value(saved, d);
-    e = lt[buf & lmask];
-    BN_REFILL();
-    if (distance > static_cast<uint64_t>(ptr - base)) {
-      status = Status::kTooFarBack;
-      break;
-    }
-    copy_match(ptr, distance, length);
-    ptr += length;
-  } while (pos <= last_pos && ptr <= last_ptr);
-  // Left between steps: the last refill's bits stay in the buffer. Left on a failure or the
-  // end of the block: only the bits consumed matter.
-  f.buf = buf;
-  f.count = count & 63;
-  f.pos = pos;
-  f.ptr = ptr;
+struct TailWords {
+  typedef uint64_t Position;
+  const uint8_t* data;
+  uint64_t size;
+  uint64_t pos;
+  uint64_t last8;  // byte j: byte size - 8 + j of the data, 0 before its start
+  BN_INLINE uint64_t word() const {
+    if (pos <= size && size - pos >= 8) return load_le64_unaligned(data + pos);
+    if (pos >= size) return 0;
+    return last8 >> (8 * (pos + 8 - size));  // by 8 to 56 bits: the bytes from pos on
+  }
+  BN_INLINE void skip(uint32_t n) { pos += n; }
+  BN_INLINE bool within(Position last) const { return pos <= last; }
+};
+
+// The fast loop's forms (fast_loop_body.h): baseline x86-64, and BMI2, whose bzhi and shrx take
+// an entry's bits in one instruction each where baseline code needs a mask built from the
+// count first (a tenth fewer instructions on text and binary data).
+namespace fast_x86_64 {
+#define BN_FORM_TARGET
+BN_INLINE uint32_t extra_bits(uint64_t saved, uint32_t e) { return extra_value(saved, e); }
+#include "codec/deflate/fast_loop_body.h"
+#undef BN_FORM_TARGET
+}  // namespace fast_x86_64
+
+namespace fast_bmi2 {
+#define BN_FORM_TARGET BN_TARGET_BMI2
+// extra_value, with bzhi for the mask: it takes the bit count from the entry's low byte.
+BN_FORM_TARGET BN_INLINE uint32_t extra_bits(uint64_t saved, uint32_t e) {
+  return static_cast<uint32_t>(__builtin_ia32_bzhi_di(saved, e) >> ((e >> 8) & 63));
+}
+#include "codec/deflate/fast_loop_body.h"
+#undef BN_FORM_TARGET
+}  // namespace fast_bmi2
+
+Status fast_loop_x86_64(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base, const uint32_t* lt,
+                        const uint32_t* dt, bool pairs) {
+  DataWords in = {f.in};
+  const Status status = pairs ? fast_x86_64::fast_loop<true>(f, in, last_in, last_ptr, base, lt, dt)
+                              : fast_x86_64::fast_loop<false>(f, in, last_in, last_ptr, base, lt, dt);
+  f.in = in.in;
   return status;
 }
 
-#undef BN_REFILL
-#undef BN_CONSUME
+BN_TARGET_BMI2 Status fast_loop_bmi2(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base,
+                                     const uint32_t* lt, const uint32_t* dt, bool pairs) {
+  DataWords in = {f.in};
+  const Status status = pairs ? fast_bmi2::fast_loop<true>(f, in, last_in, last_ptr, base, lt, dt)
+                              : fast_bmi2::fast_loop<false>(f, in, last_in, last_ptr, base, lt, dt);
+  f.in = in.in;
+  return status;
+}
 
+// The last bytes: a few steps a block, in one form (the baseline one). Its literal stores are
+// those of a table with pairs, right for a table without them too.
+BN_INLINE Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
+                                const uint32_t* lt, const uint32_t* dt) {
+  return fast_x86_64::fast_loop<true>(f, in, last_pos, last_ptr, base, lt, dt);
+}
 
-// The last bytes of the data, copied with zeros after them so that the fast loop, whose refills
-// read whole words, can decode them too: taken once fewer than kTailCopied are left (where the
-// fast loop on the data itself must stop), with kTailZeros zero bytes after them.
-const uint64_t kTailCopied = 24;
-const uint64_t kTailZeros = 64;
+}  // namespace
 
-// The copy (its bytes end at kTailCopied, the zeros follow), and the piece it was taken from:
-// the reader may have moved on to a later piece than the one it began the block on.
-struct Tail {
-  uint8_t bytes[kTailCopied + kTailZeros];
-  const uint8_t* start;  // where the reader's data begins in bytes; null before the copy
-  const uint8_t* data;
-  uint64_t size;
+const Variant<FastLoopFn> kFastLoopVariants[kFastLoopVariantCount] = {
+    {"bmi2", kCpuBmi2, fast_loop_bmi2},
+    {"x86-64", 0, fast_loop_x86_64},
 };
 
-// Moves the reader onto a copy of what is left of the last piece of data, when that is the
-// only thing that keeps the fast loop from running; true when it did.
-bool take_tail(Bits& bits, Tail& tail) {
-  if (tail.start != nullptr || bits.pos > bits.size || bits.size - bits.pos >= kTailCopied) return false;
+namespace {
+
+Choice<FastLoopFn> gFastLoopChoice;
+
+// The reader's last bytes as words with zeros after them, when they are the last of the data and
+// fewer than kTailBytes; false otherwise.
+bool tail_words(const Bits& bits, TailWords& words) {
+  if (bits.pos > bits.size || bits.size - bits.pos >= kTailBytes) return false;
   if (bits.pieces != nullptr && bits.pieces->left != 0) return false;
-  const uint64_t left = bits.size - bits.pos;
-  __builtin_memset(tail.bytes + kTailCopied, 0, kTailZeros);
-  if (bits.size >= kTailCopied) {
-    // The piece's last kTailCopied bytes, of which the last left are the ones not yet read.
-    __builtin_memcpy(tail.bytes, bits.data + bits.size - kTailCopied, kTailCopied);
-  } else {
-    for (uint64_t i = 0; i < left; i++) tail.bytes[kTailCopied - left + i] = bits.data[bits.pos + i];
-  }
-  tail.start = tail.bytes + kTailCopied - left;
-  tail.data = bits.data;
-  tail.size = bits.size;
-  bits.data = tail.start;
-  bits.size = left;
-  bits.pos = 0;
+  words.data = bits.data;
+  words.size = bits.size;
+  words.pos = bits.pos;
+  words.last8 = bits.size >= 8 ? load_le64_unaligned(bits.data + bits.size - 8)
+                               : load_le_short(bits.data, bits.size) << (8 * (8 - bits.size));
   return true;
 }
 
 // The reader and output state live in locals (kept in registers); they go back to bits and o
 // around the slow paths and at the end. While a whole step's input and output are surely there
 // the fast loop runs; elsewhere (near the end of a piece, of the output or of the data) one
-// symbol at a time is decoded with every check, until the fast loop can go on. Near the end of
-// the data the fast loop runs on the tail copy (once the reader is on it, it stays there): its answer counts only when it consumed no bit
-// of the zeros after the data (else the state before it is taken back, and the block goes on
-// one symbol at a time, which fails where the plain decoder does).
-Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o, Tail& tail) {
+// symbol at a time is decoded with every check, until the fast loop can go on. On the last
+// bytes of the data the fast loop runs with zeros after them (TailWords): its answer counts
+// only when it consumed no bit of the zeros (else the state before it is taken back, and the
+// block goes on one symbol at a time, which fails where the plain decoder does).
+Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
   const uint64_t lmask = (static_cast<uint64_t>(1) << kLiteralTableBits) - 1;
   const uint64_t dmask = (static_cast<uint64_t>(1) << kDistanceTableBits) - 1;
   bool tail_failed = false;  // the fast loop ran into the zeros after the data
+  const FastLoopFn fast = choose(gFastLoopChoice, kFastLoopVariants);
   for (;;) {
-    // A whole word can be loaded at pos while pos <= size - 8 (on the tail copy, within it).
-    const bool on_tail = tail.start != nullptr;
-    const int64_t last_word = static_cast<int64_t>(bits.size + (on_tail ? kTailZeros : 0)) - 8;
     const int64_t last_offset = fast_last_offset(o);
     const bool room = last_offset >= o.ptr - o.base;
-    if (room && !tail_failed && static_cast<int64_t>(bits.pos) > last_word - 16 && take_tail(bits, tail)) continue;
-    if (room && !(on_tail && tail_failed) && static_cast<int64_t>(bits.pos) <= last_word - 16) {
-      const Bits before = bits;
-      uint8_t* const ptr_before = o.ptr;
-      Fast f = {bits.buffer, bits.count, static_cast<int64_t>(bits.pos), o.ptr};
-      uint8_t* const last_ptr = o.base + last_offset;
-      const Status status = pairs ? fast_loop<true>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt)
-                                  : fast_loop<false>(f, bits.data, last_word - 16, last_ptr, o.base, lt, dt);
+    // Only with room is there an output block to point into (an empty one's base is null).
+    uint8_t* const last_ptr = room ? o.base + last_offset : o.ptr;
+    // A whole word can be loaded at pos while pos <= size - 8: a step's two refills fit.
+    const int64_t last_pos = static_cast<int64_t>(bits.size) - 8 - 16;
+    TailWords words;
+    if (room && static_cast<int64_t>(bits.pos) <= last_pos) {
+      Fast f = {bits.buffer, bits.count, bits.data + bits.pos, o.ptr};
+      const Status status = fast(f, bits.data + last_pos, last_ptr, o.base, lt, dt, pairs);
       bits.buffer = f.buf;
       bits.count = f.count;
-      bits.pos = static_cast<uint64_t>(f.pos);
+      bits.pos = static_cast<uint64_t>(f.in - bits.data);
       o.ptr = f.ptr;
-      if (on_tail && bits.pos > bits.size) {
-        // Bytes counted past the data are zeros read past its end.
-        bits.overread += static_cast<uint32_t>(bits.pos - bits.size);
-        bits.pos = bits.size;
+      if (static_cast<uint64_t>(o.ptr - o.base) > o.limit) {
+        over_limit();
+        return Status::kFailed;
       }
-      if (on_tail && !within_data(bits)) {
-        bits = before;
-        o.ptr = ptr_before;
-        tail_failed = true;
+      if (status != Status::kPaused) return status;
+      if (static_cast<int64_t>(bits.pos) > last_pos) continue;  // stopped by the end of the piece
+    } else if (room && !tail_failed && tail_words(bits, words)) {
+      Fast f = {bits.buffer, bits.count, nullptr, o.ptr};
+      const Status status = fast_loop_tail(f, words, bits.size + kTailZeros - 8 - 16, last_ptr, o.base, lt, dt);
+      // Bytes counted past the data are zeros read past its end.
+      const uint32_t past = words.pos > bits.size ? static_cast<uint32_t>(words.pos - bits.size) : 0;
+      if (static_cast<uint64_t>(bits.overread + past) * 8 > (f.count & 63)) {
+        tail_failed = true;  // the state before it stands
       } else {
+        bits.buffer = f.buf;
+        bits.count = f.count;
+        bits.pos = words.pos - past;
+        bits.overread += past;
+        o.ptr = f.ptr;
         if (static_cast<uint64_t>(o.ptr - o.base) > o.limit) {
           over_limit();
           return Status::kFailed;
         }
         if (status != Status::kPaused) return status;
-        if (!on_tail && take_tail(bits, tail)) continue;  // stopped by the end of the data
       }
     }
 
@@ -408,16 +336,7 @@ Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs,
 }  // namespace
 
 Status decode_block(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs, Output& o) {
-  Tail tail;
-  tail.start = nullptr;
-  const Status status = decode_in(bits, lt, dt, pairs, o, tail);
-  if (tail.start != nullptr) {
-    // Back onto the data: the copy held the last bytes of its piece.
-    bits.pos = tail.size - (bits.size - bits.pos);
-    bits.data = tail.data;
-    bits.size = tail.size;
-  }
-  return status;
+  return decode_in(bits, lt, dt, pairs, o);
 }
 
 }  // namespace inflate

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "codec/bytes.h"
+#include "codec/cpu/cpu.h"
 #include "codec/deflate/decode_table.h"
 #include "codec/deflate/inflater.h"
 #include "codec/refusal.h"
@@ -53,6 +54,24 @@ struct Bits {
   Pieces* pieces;     // null: no piece after this one
 };
 
+// The n < 8 bytes at p, as the low bytes of a word: two loads that overlap (the bytes they
+// share are the same), not a load a byte.
+inline uint64_t load_le_short(const uint8_t* p, uint64_t n) {
+  if (n >= 4) {
+    uint32_t first, last;
+    __builtin_memcpy(&first, p, 4);
+    __builtin_memcpy(&last, p + n - 4, 4);
+    return first | static_cast<uint64_t>(last) << (8 * (n - 4));
+  }
+  if (n >= 2) {
+    uint16_t first, last;
+    __builtin_memcpy(&first, p, 2);
+    __builtin_memcpy(&last, p + n - 2, 2);
+    return first | static_cast<uint64_t>(last) << (8 * (n - 2));
+  }
+  return n == 1 ? p[0] : 0;
+}
+
 // Moves the reader to the start of the next piece that holds data; false when there is none.
 bool next_piece(Bits& b);
 
@@ -88,7 +107,12 @@ inline uint32_t take(Bits& b, uint32_t n) {
 inline bool within_data(const Bits& b) { return static_cast<uint64_t>(b.overread) * 8 <= b.count; }
 
 // Whole bytes of the data not yet consumed (exact once the reader is aligned to a byte).
-uint64_t unread_bytes(const Bits& b);
+inline uint64_t unread_bytes(const Bits& b) {
+  const uint32_t buffered = b.count / 8;
+  uint64_t n = (buffered > b.overread ? buffered - b.overread : 0) + (b.size - b.pos);
+  if (b.pieces != nullptr) n += b.pieces->left;
+  return n;
+}
 
 // The output: bytes go to ptr; base is the start of the history (of the whole output, or of
 // the window). stop is where a write must first ask for room, so that every write below it
@@ -104,7 +128,12 @@ struct Output {
   bool fixed;
 };
 
-void set_stop(Output& o);
+inline void set_stop(Output& o) {
+  const uint64_t cap = o.vec->capacity();
+  uint64_t room = cap > kSlack ? cap - kSlack : 0;
+  if (room > o.limit) room = o.limit;
+  o.stop = o.base + room;
+}
 // Room for n more bytes: false, the refusal recorded, when they would pass the limit or memory
 // is refused.
 bool make_room(Output& o, uint64_t n);
@@ -144,6 +173,25 @@ bool refuse(Status s);
 // lit and dist are main tables of kLiteralTableBits and kDistanceTableBits bits; pairs tells
 // whether lit holds literal pairs.
 Status decode_block(Bits& bits, const uint32_t* lit, const uint32_t* dist, bool pairs, Output& o);
+
+// The state the block decoder's fast loop runs on: the bit buffer and its count, the next byte
+// of the data to load, the output pointer.
+struct Fast {
+  uint64_t buf;
+  uint32_t count;
+  const uint8_t* in;
+  uint8_t* ptr;
+};
+
+// One form of the fast loop (inflate_block.cpp): decodes whole steps while in <= last_in and
+// ptr <= last_ptr, with lt and dt main tables (lt holding literal pairs when pairs), base the
+// start of the history. kEndOfBlock or a failure when it stops for good, kPaused when only
+// the room for another step ran out. Every form answers alike; the one-symbol path beside it
+// is the plain decoder they are held to.
+typedef Status (*FastLoopFn)(Fast& f, const uint8_t* last_in, uint8_t* last_ptr, const uint8_t* base,
+                             const uint32_t* lt, const uint32_t* dt, bool pairs);
+const size_t kFastLoopVariantCount = 2;
+extern const Variant<FastLoopFn> kFastLoopVariants[kFastLoopVariantCount];
 
 // Where a stream stands between calls: before a block header, inside a stored block, inside a
 // Huffman block, or after the final block.

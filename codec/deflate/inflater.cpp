@@ -229,6 +229,24 @@ bool dynamic_tables(Stream& s) {
   return true;
 }
 
+// The fixed tables' lookup tables, taken from them once: a tiny stream's block is one of these.
+struct FixedLookups {
+  const uint32_t* lit;
+  const uint32_t* dist;
+  bool pairs;
+};
+FixedLookups gFixedLookups;
+
+const FixedLookups& fixed_lookups() {
+  if (gFixedLookups.lit == nullptr) {
+    const HuffmanTable& lit = Inflater::fixed_literal_table();
+    gFixedLookups.dist = Inflater::fixed_distance_table().lookup.data();
+    gFixedLookups.pairs = lit.lookup_pairs;
+    gFixedLookups.lit = lit.lookup.data();
+  }
+  return gFixedLookups;
+}
+
 // The next block's header: its type, and a stored block's lengths or a dynamic one's tables.
 bool block_header(Stream& s) {
   if (!refill(s.bits)) return BN_REFUSED(kTruncatedReason, kNoOffset);
@@ -238,10 +256,10 @@ bool block_header(Stream& s) {
     if (!stored_header(s)) return false;
     s.mode = Mode::kStored;
   } else if (type == 1) {
-    const HuffmanTable& lit = Inflater::fixed_literal_table();
-    s.lit = lit.lookup.data();
-    s.pairs = lit.lookup_pairs;
-    s.dist = Inflater::fixed_distance_table().lookup.data();
+    const FixedLookups& fixed = fixed_lookups();
+    s.lit = fixed.lit;
+    s.pairs = fixed.pairs;
+    s.dist = fixed.dist;
     s.mode = Mode::kHuffman;
   } else if (type == 2) {
     if (!dynamic_tables(s)) return false;

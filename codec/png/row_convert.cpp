@@ -23,8 +23,29 @@ inline void put(uint8_t* d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // matches.
 int key8(bool has_key, uint32_t key) { return has_key && key <= 255 ? static_cast<int>(key) : -1; }
 
+// Sixteen grey samples at a time: the samples paired with themselves and with their alphas,
+// then the pairs of pairs (byte and word interleaves, baseline SSE2), then the rest one by one.
 void gray8_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst, int key) {
-  for (size_t i = 0; i < n; i++) {
+  typedef uint8_t U8 __attribute__((vector_size(16)));
+  typedef uint16_t U16 __attribute__((vector_size(16)));
+  const U8 keys = U8{} + static_cast<uint8_t>(key);
+  const U8 opaque = key < 0 ? U8{} + 0xFF : U8{};  // no sample matches the key
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    U8 v;
+    __builtin_memcpy(&v, src + i, 16);
+    const U8 a = reinterpret_cast<U8>(v != keys) | opaque;
+    const U16 vv_lo = reinterpret_cast<U16>(__builtin_shufflevector(v, v, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    const U16 vv_hi = reinterpret_cast<U16>(__builtin_shufflevector(v, v, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    const U16 va_lo = reinterpret_cast<U16>(__builtin_shufflevector(v, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    const U16 va_hi = reinterpret_cast<U16>(__builtin_shufflevector(v, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    const U16 out[4] = {__builtin_shufflevector(vv_lo, va_lo, 0, 8, 1, 9, 2, 10, 3, 11),
+                        __builtin_shufflevector(vv_lo, va_lo, 4, 12, 5, 13, 6, 14, 7, 15),
+                        __builtin_shufflevector(vv_hi, va_hi, 0, 8, 1, 9, 2, 10, 3, 11),
+                        __builtin_shufflevector(vv_hi, va_hi, 4, 12, 5, 13, 6, 14, 7, 15)};
+    __builtin_memcpy(dst + 4 * i, out, 64);
+  }
+  for (; i < n; i++) {
     const uint8_t v = src[i];
     put(dst + 4 * i, v, v, v, v == key ? 0 : 255);
   }
@@ -59,14 +80,20 @@ void rgb16_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst,
   }
 }
 
+// The largest index first (a vector maximum over the row), so that the expansion tests no
+// pixel: one load of the index, one of its entry and one store a pixel.
 bool palette_row(const uint8_t* __restrict src, size_t n, uint8_t* __restrict dst, const bn::vector<uint8_t>& rgba) {
-  const size_t entries = rgba.size() / 4;
+  uint8_t most = 0;
+  for (size_t i = 0; i < n; i++) most = src[i] > most ? src[i] : most;
+  if (n != 0 && most >= rgba.size() / 4) return false;
   const uint8_t* table = rgba.data();
-  for (size_t i = 0; i < n; i++) {
-    const size_t index = src[i];
-    if (index >= entries) return false;
-    __builtin_memcpy(dst + 4 * i, table + 4 * index, 4);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t e[4];
+    for (size_t k = 0; k < 4; k++) __builtin_memcpy(&e[k], table + 4 * static_cast<size_t>(src[i + k]), 4);
+    __builtin_memcpy(dst + 4 * i, e, 16);
   }
+  for (; i < n; i++) __builtin_memcpy(dst + 4 * i, table + 4 * static_cast<size_t>(src[i]), 4);
   return true;
 }
 

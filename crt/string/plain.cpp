@@ -85,6 +85,11 @@ BN_PLAIN_FORM char* plain_strcpy(char* dst, const char* src) {
   return dst;
 }
 
+BN_PLAIN_FORM char* plain_strcat(char* dst, const char* src) {
+  plain_stpcpy(dst + plain_strlen(dst), src);
+  return dst;
+}
+
 // Pads with zeros and leaves dst unterminated when src fills it.
 BN_PLAIN_FORM char* plain_strncpy(char* dst, const char* src, size_t n) {
   size_t i = 0;

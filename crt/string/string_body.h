@@ -1,15 +1,31 @@
 // One form of the string functions (see string_forms.cpp). No include guard: included once per
-// form inside the form's namespace, with V (the register type), movemask(V) (a bit a byte, of
-// each byte's top bit) and BN_FORM_TARGET defined.
+// form inside the form's namespace, with BN_FORM_TARGET and these defined:
+//   V                 the register type, W = sizeof(V) bytes (16, 32 or 64)
+//   Mask              an unsigned integer with a bit for each byte of a V
+//   zeros(V)          the bits of the zero bytes
+//   matches(V, V)     the bits of the bytes equal in both
+//   any_match4(a, b, c, d, cv)  whether any byte of the four vectors is cv's
+//   stop_bits(a, b)   the bits of the bytes where a and b differ or a's is zero
+//   copy_short(dst, src, n), zero_short(dst, n), first_difference_short(x, y, n)
+//                     for n < W: the copy, the zeros, and the offset of the first byte
+//                     that differs (n for none), touching only the n bytes
 //
 // The reads: a vector is read either where it lies inside one page (its page offset checked)
-// or at an address aligned to its size, which cannot cross a page; loops of four vectors start
-// on a multiple of four vectors. So no read crosses into a page that the string's own bytes
+// or at an address aligned to its size, which cannot cross a page; blocks of four vectors are
+// read at a multiple of their size. So no read crosses into a page that the string's own bytes
 // (up to its terminator, or up to the length) do not reach.
+//
+// The scans all take one shape: the first vector read at the string's start (so one load and
+// no set-up answers a short string), the next few aligned vectors one at a time, each with its
+// own exit (strings of a few vectors, before any loop), then blocks of four vectors. Each
+// function is whole in itself: on the machines measured a call inside a form (to a body that
+// two forms share) cost more than the work of a short string.
 
 constexpr size_t W = sizeof(V);
 constexpr uintptr_t kPage = 4096;
 constexpr uintptr_t kBlock = 4 * W;  // the bytes of one pass of the unrolled loops
+constexpr unsigned kSingles = 4;     // vectors after the first read one at a time
+constexpr Mask kAllBits = static_cast<Mask>(SIZE_MAX >> (64 - W));  // a bit each byte
 
 #define BN_FORM BN_FORM_TARGET BN_INLINE BN_STRING_FORM_ATTRIBUTES
 
@@ -20,7 +36,9 @@ BN_FORM V load_at(uintptr_t a) {
 }
 BN_FORM V load_v(const void* p) { return load_at(reinterpret_cast<uintptr_t>(p)); }
 // A load kept in a register: a vector used twice is otherwise read twice, the compiler folding
-// the load into each instruction, which doubles the loop's loads.
+// the load into each instruction, which doubles the loop's loads. (Not in the blocks of four
+// that are stored or searched twice: there the compiler keeps them in registers anyway, and
+// held it copies each between registers once more.)
 BN_FORM V load_held(uintptr_t a) {
   V v = load_at(a);
   __asm__("" : "+x"(v));
@@ -33,149 +51,191 @@ BN_FORM V splat_v(uint8_t x) {
   return v;
 }
 BN_FORM V min_v(V a, V b) { return a < b ? a : b; }
-BN_FORM V equal_v(V a, V b) { return (V)(a == b); }
-// A bit for each zero byte.
-BN_FORM uint32_t zeros(V v) { return static_cast<uint32_t>(movemask((V)(v == V{}))); }
-// Zero exactly where v is c or the terminator.
-BN_FORM V zero_at_c_or_end(V v, V c) { return min_v(v ^ c, v); }
-// Zero exactly where the strings differ or a's terminator is.
-BN_FORM V zero_at_stop(V a, V b) { return min_v(equal_v(a, b), a); }
+// Zero exactly where the strings differ or a's terminator is: for one vector of each, and for
+// the next vector after t, over both (the form's compare selects straight from its mask).
+BN_FORM V first_stop(V a, V b) { return a == b ? a : V{}; }
+BN_FORM V next_stop(V t, V a, V b) { return a == b ? min_v(t, a) : V{}; }
 
 BN_FORM uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 BN_FORM uintptr_t align_down(uintptr_t a) { return a & ~static_cast<uintptr_t>(W - 1); }
 // Bytes from a to the end of its page.
 BN_FORM size_t page_room(uintptr_t a) { return kPage - (a & (kPage - 1)); }
-BN_FORM unsigned first_bit(uint32_t m) { return static_cast<unsigned>(__builtin_ctz(m)); }
-BN_FORM unsigned last_bit(uint32_t m) { return 31u - static_cast<unsigned>(__builtin_clz(m)); }
+// Whether a vector read at a would reach into the next page.
+BN_FORM bool crosses_page(uintptr_t a) { return (a & (kPage - 1)) > kPage - W; }
+BN_FORM unsigned first_bit(uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
+BN_FORM unsigned last_bit(uint64_t m) { return 63u - static_cast<unsigned>(__builtin_clzll(m)); }
 // The bits of the first n bytes of a vector, n < W.
-BN_FORM uint32_t first_bytes(size_t n) { return (static_cast<uint32_t>(1) << n) - 1; }
+BN_FORM Mask first_bytes(size_t n) { return (static_cast<Mask>(1) << n) - 1; }
+// The bits up to and including m's lowest set one (m != 0).
+BN_FORM Mask through_first(Mask m) { return m ^ (m - 1); }
 
-// The vector of bytes from s on (bit 0 is s), as many as remain in the vector's alignment when
-// the page has fewer than W bytes left after s: then the aligned vector holding s, shifted.
-// `next` becomes the first aligned address after the bytes examined.
-struct Head {
-  V v;
-  unsigned shift;  // 0, or the bytes of the aligned vector before s
-  uintptr_t next;
+// What a scan looks for. Each reads the vector at an address and gives the bits of the bytes
+// sought there (`bits`), or says whether a block of four vectors holds one (`block`).
+struct Terminator {
+  BN_FORM Mask bits(uintptr_t a) const { return zeros(load_at(a)); }
+  BN_FORM bool block(uintptr_t p) const {
+    return zeros(min_v(min_v(load_at(p), load_at(p + W)), min_v(load_at(p + 2 * W), load_at(p + 3 * W)))) != 0;
+  }
 };
-BN_FORM Head head(uintptr_t s) {
-  uintptr_t base = align_down(s);
-  if (page_room(s) >= W) return Head{load_at(s), 0, base + W};
-  return Head{load_at(base), static_cast<unsigned>(s - base), base + W};
+struct ByteOrTerminator {  // strchr: c, or the end of the string
+  V c;
+  // Zero where the byte is c or the terminator.
+  BN_FORM V marks(uintptr_t a) const {
+    V v = load_held(a);
+    V t = min_v(v ^ c, v);
+    // Kept whole: left free, the compiler spreads the minimum over all eight values of a
+    // block in an order that runs the loop a fifth slower.
+    __asm__("" : "+x"(t));
+    return t;
+  }
+  BN_FORM Mask bits(uintptr_t a) const { return zeros(marks(a)); }
+  BN_FORM bool block(uintptr_t p) const {
+    return zeros(min_v(min_v(marks(p), marks(p + W)), min_v(marks(p + 2 * W), marks(p + 3 * W)))) != 0;
+  }
+};
+struct Byte {  // memchr
+  V c;
+  BN_FORM Mask bits(uintptr_t a) const { return matches(load_at(a), c); }
+  BN_FORM bool block(uintptr_t p) const { return any_match4(load_at(p), load_at(p + W), load_at(p + 2 * W), load_at(p + 3 * W), c); }
+};
+
+// The bits of two vectors in one word, the first in the low half (W <= 32).
+BN_FORM uint64_t pair(Mask lo, Mask hi) { return lo | static_cast<uint64_t>(hi) << (W % 64); }
+
+// The offset of the first set bit of four vectors' masks, the first mask for the lowest
+// address (one is set): in one word below 64-byte vectors, else the first set mask chosen
+// without a branch.
+BN_FORM size_t first_of4(Mask m0, Mask m1, Mask m2, Mask m3) {
+  if (W <= 16) return first_bit(pair(m0, m1) | pair(m2, m3) << (2 * W % 64));
+  if (W <= 32) {
+    const uint64_t low = pair(m0, m1);
+    return low != 0 ? first_bit(low) : 2 * W + first_bit(pair(m2, m3));
+  }
+  Mask m = m3;
+  size_t i = 3 * W;
+  if (m2 != 0) m = m2, i = 2 * W;
+  if (m1 != 0) m = m1, i = W;
+  if (m0 != 0) m = m0, i = 0;
+  return i + first_bit(m);
 }
 
-// The offset from start of the first zero byte of the zero-test vectors t0..t3 at p.
-BN_FORM size_t locate4(uintptr_t p, uintptr_t start, V t0, V t1, V t2, V t3) {
-  uint32_t m = zeros(t0);
-  if (m != 0) return p - start + first_bit(m);
-  m = zeros(t1);
-  if (m != 0) return p + W - start + first_bit(m);
-  m = zeros(t2);
-  if (m != 0) return p + 2 * W - start + first_bit(m);
-  return p + 3 * W - start + first_bit(zeros(t3));
+// The offset from p of the first byte sought of the block of four vectors at p (one has one).
+template <typename Mark>
+BN_FORM size_t locate4(uintptr_t p, Mark mark) {
+  return first_of4(mark.bits(p), mark.bits(p + W), mark.bits(p + 2 * W), mark.bits(p + 3 * W));
 }
 
-// strlen: the offset of the terminator.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strlen_form(const char* s) {
-  const uintptr_t start = address(s);
-  Head h = head(start);
-  uint32_t m = zeros(h.v) >> h.shift;
+// The first vector of a scan: the bits of the bytes sought from start on, bit 0 for start. Read at start
+// unless that vector would reach into the next page; then the aligned one holding start.
+template <typename Mark>
+BN_FORM Mask first_marks(uintptr_t start, Mark mark) {
+  if (__builtin_expect(!crosses_page(start), 1)) return mark.bits(start);
+  return mark.bits(align_down(start)) >> (start & (W - 1));
+}
+
+// The offset from start of the first byte sought; one must come.
+template <typename Mark>
+BN_FORM size_t scan(uintptr_t start, Mark mark) {
+  Mask m = first_marks(start, mark);
   if (m != 0) return first_bit(m);
-  uintptr_t p = h.next;
-  for (; (p & (kBlock - 1)) != 0; p += W) {
-    m = zeros(load_at(p));
+  uintptr_t p = align_down(start) + W;
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
+    m = mark.bits(p);
     if (m != 0) return p - start + first_bit(m);
   }
-  for (;; p += kBlock) {
-    V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
-    if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) return locate4(p, start, a, b, c, d);
+  // The first block starts at or before p, among the bytes already examined.
+  for (p &= ~(kBlock - 1); !mark.block(p); p += kBlock) {
   }
+  return p - start + locate4(p, mark);
 }
 
-// strnlen: the same, or `max` when no terminator comes before it.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strnlen_form(const char* s, size_t max) {
-  const uintptr_t start = address(s);
-  if (max == 0) return 0;
-  Head h = head(start);
-  uint32_t m = zeros(h.v) >> h.shift;
-  if (m != 0) return first_bit(m) < max ? first_bit(m) : max;
-  uintptr_t p = h.next;
-  for (; (p & (kBlock - 1)) != 0; p += W) {
-    if (p - start >= max) return max;
-    m = zeros(load_at(p));
-    if (m != 0) return p - start + first_bit(m) < max ? p - start + first_bit(m) : max;
-  }
-  for (; p - start < max; p += kBlock) {
-    V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
-    if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) {
-      size_t n = locate4(p, start, a, b, c, d);
-      return n < max ? n : max;
+// The same within the n bytes from start (n > 0): the offset, or n when none is there.
+template <typename Mark>
+BN_FORM size_t scan_bounded(uintptr_t start, size_t n, Mark mark) {
+  Mask m = first_marks(start, mark);
+  if (m != 0) return first_bit(m) < n ? first_bit(m) : n;
+  uintptr_t p = align_down(start) + W;
+  const size_t done = p - start;
+  if (n <= done) return n;
+  if (n - done > kSingles * W) {
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < kSingles; k++, p += W) {
+      m = mark.bits(p);
+      if (m != 0) return p - start + first_bit(m);
     }
+    for (p &= ~(kBlock - 1); p - start < n; p += kBlock) {
+      if (mark.block(p)) {
+        const size_t k = p - start + locate4(p, mark);
+        return k < n ? k : n;
+      }
+    }
+    return n;
   }
-  return max;
+  // At most four vectors before n.
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
+    if (p - start >= n) break;
+    m = mark.bits(p);
+    if (m != 0) return p - start + first_bit(m) < n ? p - start + first_bit(m) : n;
+  }
+  return n;
+}
+
+// strlen: the offset of the terminator. strnlen: the same, or max when it comes later.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strlen_form(const char* s) { return scan(address(s), Terminator{}); }
+
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES size_t strnlen_form(const char* s, size_t max) {
+  return max == 0 ? 0 : scan_bounded(address(s), max, Terminator{});
 }
 
 // strchr: the first byte that is c or the terminator, answered when it is c (c == 0 finds the
 // terminator).
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strchr_form(const char* s, int c) {
-  const uintptr_t start = address(s);
   const uint8_t ch = static_cast<uint8_t>(c);
-  const V cv = splat_v(ch);
-  Head h = head(start);
-  uint32_t m = zeros(zero_at_c_or_end(h.v, cv)) >> h.shift;
-  size_t n;
-  if (m != 0) {
-    n = first_bit(m);
-  } else {
-    uintptr_t p = h.next;
-    for (;; p += W) {
-      if ((p & (kBlock - 1)) == 0) break;
-      m = zeros(zero_at_c_or_end(load_held(p), cv));
-      if (m != 0) break;
-    }
-    if (m != 0) {
-      n = p - start + first_bit(m);
-    } else {
-      for (;; p += kBlock) {
-        V a = zero_at_c_or_end(load_held(p), cv), b = zero_at_c_or_end(load_held(p + W), cv);
-        V d0 = zero_at_c_or_end(load_held(p + 2 * W), cv), d1 = zero_at_c_or_end(load_held(p + 3 * W), cv);
-        if (zeros(min_v(min_v(a, b), min_v(d0, d1))) != 0) {
-          n = locate4(p, start, a, b, d0, d1);
-          break;
-        }
-      }
-    }
-  }
+  const size_t n = scan(address(s), ByteOrTerminator{splat_v(ch)});
   return static_cast<uint8_t>(s[n]) == ch ? const_cast<char*>(s + n) : nullptr;
 }
 
-// strrchr: the last c before the terminator. The loops only note where the last c was seen:
-// its vector and bits in the vectors before the first block of four, or its block; the
-// terminator's block is searched, then the block noted.
-BN_FORM uint32_t matches(uintptr_t p, V cv) { return static_cast<uint32_t>(movemask(equal_v(load_at(p), cv))); }
+// memchr: the first c in the n bytes.
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memchr_form(const void* s, int c, size_t n) {
+  if (n == 0) return nullptr;
+  const size_t k = scan_bounded(address(s), n, Byte{splat_v(static_cast<uint8_t>(c))});
+  return k < n ? const_cast<char*>(static_cast<const char*>(s) + k) : nullptr;
+}
 
+// strrchr: the last c before the terminator. The scan notes where the last c was seen: its
+// vector and bits among the single vectors, or the last block of four holding one; the
+// terminator's block is searched, then the block noted, then the vector.
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strrchr_form(const char* s, int c) {
   const uintptr_t start = address(s);
   const uint8_t ch = static_cast<uint8_t>(c);
-  if (ch == 0) return const_cast<char*>(s + strlen_form(s));
+  if (ch == 0) return const_cast<char*>(s + scan(start, Terminator{}));
   const V cv = splat_v(ch);
-  Head h = head(start);
-  uint32_t z = zeros(h.v) >> h.shift;
-  uint32_t m = static_cast<uint32_t>(movemask(equal_v(h.v, cv))) >> h.shift;
+  Mask z, m;
+  if (__builtin_expect(!crosses_page(start), 1)) {
+    V v = load_held(start);
+    z = zeros(v);
+    m = matches(v, cv);
+  } else {
+    V v = load_held(align_down(start));
+    z = zeros(v) >> (start & (W - 1));
+    m = matches(v, cv) >> (start & (W - 1));
+  }
   if (z != 0) {
-    m &= z ^ (z - 1);  // the bits up to the terminator's
+    m &= through_first(z);
     return m != 0 ? const_cast<char*>(s + last_bit(m)) : nullptr;
   }
   uintptr_t seen = start;  // the vector of the last c seen outside blocks, and its bits
-  uint32_t seen_bits = m;
-  uintptr_t block = 0;  // the last block of four vectors holding a c, 0 for none
-  uintptr_t p = h.next;
-  for (; (p & (kBlock - 1)) != 0; p += W) {
+  Mask seen_bits = m;
+  uintptr_t p = align_down(start) + W;
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
     V v = load_held(p);
     z = zeros(v);
-    m = static_cast<uint32_t>(movemask(equal_v(v, cv)));
+    m = matches(v, cv);
     if (z != 0) {
-      m &= z ^ (z - 1);
+      m &= through_first(z);
       if (m != 0) return reinterpret_cast<char*>(p + last_bit(m));
       return seen_bits != 0 ? reinterpret_cast<char*>(seen + last_bit(seen_bits)) : nullptr;
     }
@@ -184,173 +244,138 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strrchr_form(const char* s, int c
       seen_bits = m;
     }
   }
-  for (;; p += kBlock) {
-    V a = load_held(p), b = load_held(p + W), d0 = load_held(p + 2 * W), d1 = load_held(p + 3 * W);
+  uintptr_t block = 0;  // the last block of four vectors holding a c, 0 for none
+  for (p &= ~(kBlock - 1);; p += kBlock) {
+    V a = load_at(p), b = load_at(p + W), d0 = load_at(p + 2 * W), d1 = load_at(p + 3 * W);
     if (zeros(min_v(min_v(a, b), min_v(d0, d1))) != 0) break;
-    if (movemask((equal_v(a, cv) | equal_v(b, cv)) | (equal_v(d0, cv) | equal_v(d1, cv))) != 0) block = p;
+    if (any_match4(a, b, d0, d1, cv)) block = p;
   }
   // The terminator's block: its vectors up to the terminator's, the last c first.
   uintptr_t q = p;
   for (; (z = zeros(load_at(q))) == 0; q += W) {
   }
-  m = matches(q, cv) & (z ^ (z - 1));
+  m = matches(load_at(q), cv) & through_first(z);
   for (;;) {
     if (m != 0) return reinterpret_cast<char*>(q + last_bit(m));
     if (q == p) break;
     q -= W;
-    m = matches(q, cv);
+    m = matches(load_at(q), cv);
   }
   if (block != 0) {
     for (q = block + 3 * W;; q -= W) {
-      m = matches(q, cv);
+      m = matches(load_at(q), cv);
       if (m != 0) return reinterpret_cast<char*>(q + last_bit(m));
     }
   }
   return seen_bits != 0 ? reinterpret_cast<char*>(seen + last_bit(seen_bits)) : nullptr;
 }
 
-// memchr: the first c in the n bytes; memrchr: the last.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memchr_form(const void* s, int c, size_t n) {
-  const uintptr_t start = address(s);
-  if (n == 0) return nullptr;
-  const V cv = splat_v(static_cast<uint8_t>(c));
-  Head h = head(start);
-  uint32_t m = static_cast<uint32_t>(movemask(equal_v(h.v, cv))) >> h.shift;
-  if (m != 0) return first_bit(m) < n ? reinterpret_cast<void*>(start + first_bit(m)) : nullptr;
-  uintptr_t p = h.next;
-  for (; (p & (kBlock - 1)) != 0; p += W) {
-    if (p - start >= n) return nullptr;
-    m = static_cast<uint32_t>(movemask(equal_v(load_at(p), cv)));
-    if (m != 0) return p - start + first_bit(m) < n ? reinterpret_cast<void*>(p + first_bit(m)) : nullptr;
-  }
-  for (; p - start < n; p += kBlock) {
-    V a = equal_v(load_at(p), cv), b = equal_v(load_at(p + W), cv);
-    V d0 = equal_v(load_at(p + 2 * W), cv), d1 = equal_v(load_at(p + 3 * W), cv);
-    if (movemask((a | b) | (d0 | d1)) != 0) {
-      size_t k = locate4(p, start, ~a, ~b, ~d0, ~d1);
-      return k < n ? reinterpret_cast<void*>(start + k) : nullptr;
-    }
-  }
-  return nullptr;
-}
-
+// memrchr: the last c in the n bytes, the same shape backward from the end: the vector ending
+// there, single aligned vectors down, then blocks of four wholly inside the bytes, then the
+// vectors left, the one holding s without its bits before s.
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES void* memrchr_form(const void* s, int c, size_t n) {
   const uintptr_t start = address(s);
   if (n == 0) return nullptr;
   const V cv = splat_v(static_cast<uint8_t>(c));
   const uintptr_t end = start + n;
-  if (n <= W && page_room(end - W) >= W) {
-    // One vector ending at the end, inside the last byte's page; the bits before s dropped.
-    uint32_t m = matches(end - W, cv) >> (W - n);
+  if (n <= W) {
+    // One vector: from s where its page has room, else the one ending at the end, inside the
+    // last byte's page; either way only the bits of the n bytes kept.
+    Mask m = 0;
+    if (__builtin_expect(!crosses_page(start), 1)) {
+      m = matches(load_at(start), cv) & (kAllBits >> (W - n));
+    } else if (!crosses_page(end - W)) {
+      m = matches(load_at(end - W), cv) >> (W - n);
+    } else {
+      goto general;
+    }
     return m != 0 ? reinterpret_cast<void*>(start + last_bit(m)) : nullptr;
   }
+general:
   uintptr_t p = align_down(end - 1);  // the aligned vector of the last byte
-  uint32_t m = matches(p, cv);
+  Mask m = matches(load_at(p), cv);
   if (end - p < W) m &= first_bytes(end - p);
-  // Vectors down to a multiple of four, then blocks of four wholly inside the bytes, then the
-  // vectors left; the one holding s loses its bits before s.
-  for (;;) {
+#pragma GCC unroll 5
+  for (unsigned k = 0; k <= kSingles; k++) {
+    if (k != 0) {
+      p -= W;
+      m = matches(load_at(p), cv);
+    }
     if (p <= start) {
       m &= ~first_bytes(start - p);
       return m != 0 ? reinterpret_cast<void*>(p + last_bit(m)) : nullptr;
     }
     if (m != 0) return reinterpret_cast<void*>(p + last_bit(m));
-    if ((p & (kBlock - 1)) == 0) break;
-    p -= W;
-    m = matches(p, cv);
   }
-  for (; p - start >= kBlock; p -= kBlock) {
-    const uintptr_t q = p - kBlock;
-    V a = equal_v(load_at(q), cv), b = equal_v(load_at(q + W), cv);
-    V d0 = equal_v(load_at(q + 2 * W), cv), d1 = equal_v(load_at(q + 3 * W), cv);
-    if (movemask((a | b) | (d0 | d1)) != 0) {
-      if ((m = static_cast<uint32_t>(movemask(d1))) != 0) return reinterpret_cast<void*>(q + 3 * W + last_bit(m));
-      if ((m = static_cast<uint32_t>(movemask(d0))) != 0) return reinterpret_cast<void*>(q + 2 * W + last_bit(m));
-      if ((m = static_cast<uint32_t>(movemask(b))) != 0) return reinterpret_cast<void*>(q + W + last_bit(m));
-      return reinterpret_cast<void*>(q + last_bit(static_cast<uint32_t>(movemask(a))));
+  // Blocks end at a multiple of their size, at or above p, among the bytes already examined.
+  uintptr_t top = (p + kBlock - 1) & ~(kBlock - 1);
+  for (; top - start >= kBlock; top -= kBlock) {
+    const uintptr_t q = top - kBlock;
+    if (any_match4(load_at(q), load_at(q + W), load_at(q + 2 * W), load_at(q + 3 * W), cv)) {
+      for (p = q + 3 * W;; p -= W) {
+        m = matches(load_at(p), cv);
+        if (m != 0) return reinterpret_cast<void*>(p + last_bit(m));
+      }
     }
   }
-  while (p > start) {
+  for (p = top; p > start;) {
     p -= W;
-    m = matches(p, cv);
+    m = matches(load_at(p), cv);
     if (p <= start) m &= ~first_bytes(start - p);
     if (m != 0) return reinterpret_cast<void*>(p + last_bit(m));
   }
   return nullptr;
 }
 
-// memcmp: whole vectors inside the n bytes (the last one overlapping the one before), or, for
-// fewer than W bytes, one vector of each when both pages have room, else a byte at a time.
+// memcmp: for n >= W, whole vectors inside the n bytes: the first and last one, or the first
+// and last two (overlapping the ones before); past four, blocks of four from x's first aligned
+// address, and the last four. Fewer than W bytes go to the form's short compare.
 BN_FORM int byte_difference(const void* a, const void* b, size_t i) {
   return static_cast<int>(static_cast<const uint8_t*>(a)[i]) - static_cast<int>(static_cast<const uint8_t*>(b)[i]);
 }
-BN_FORM uint32_t differ(const void* a, const void* b) {
-  return ~static_cast<uint32_t>(movemask(equal_v(load_v(a), load_v(b)))) & static_cast<uint32_t>(SIZE_MAX >> (64 - W));
-}
+// A bit for each byte where the vectors at x and y differ.
+BN_FORM Mask differ(const char* x, const char* y) { return ~matches(load_v(x), load_v(y)) & kAllBits; }
+// The xor of the vectors at x + i and y + i: zero where they are equal.
+BN_FORM V difference_at(const char* x, const char* y, size_t i) { return load_v(x + i) ^ load_v(y + i); }
 
-// The bits of the differing bytes of two 16-byte pieces.
-BN_FORM uint32_t differ16(const void* a, const void* b) {
-  u8x16 x, y;
-  __builtin_memcpy(&x, a, 16);
-  __builtin_memcpy(&y, b, 16);
-  return ~static_cast<uint32_t>(__builtin_ia32_pmovmskb128((c8x16)(x == y))) & 0xffff;
-}
-// The xor of two words read little-endian: its lowest set byte is the first that differs.
-template <typename T>
-BN_FORM T word_difference(const void* a, const void* b) {
-  T x, y;
-  __builtin_memcpy(&x, a, sizeof x);
-  __builtin_memcpy(&y, b, sizeof y);
-  return x ^ y;
+// The vectors at offsets i0 < i1 < i2 < i3 compared: 0, or the difference at the first unequal
+// byte (the four differences tested as one).
+BN_FORM int compare4(const char* x, const char* y, size_t i0, size_t i1, size_t i2, size_t i3) {
+  const V d0 = difference_at(x, y, i0), d1 = difference_at(x, y, i1);
+  const V d2 = difference_at(x, y, i2), d3 = difference_at(x, y, i3);
+  if (__builtin_expect(zeros((d0 | d1) | (d2 | d3)) == kAllBits, 1)) return 0;
+  const size_t at[4] = {i0, i1, i2, i3};
+  for (size_t k = 0;; k++) {
+    const Mask m = ~zeros(difference_at(x, y, at[k])) & kAllBits;
+    if (m != 0 || k == 3) return byte_difference(x, y, at[k] + first_bit(m));
+  }
 }
 
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const void* b, size_t n) {
   const char* x = static_cast<const char*>(a);
   const char* y = static_cast<const char*>(b);
   if (n < W) {
-    // Two overlapping words of the largest size that fits, loaded from the bytes themselves.
-    if (W > 16 && n >= 16) {
-      uint32_t m = differ16(x, y);
-      if (m != 0) return byte_difference(x, y, first_bit(m));
-      m = differ16(x + n - 16, y + n - 16);
-      return m != 0 ? byte_difference(x, y, n - 16 + first_bit(m)) : 0;
-    }
-    if (n >= 8) {
-      uint64_t d = word_difference<uint64_t>(x, y);
-      if (d != 0) return byte_difference(x, y, static_cast<size_t>(__builtin_ctzll(d)) / 8);
-      d = word_difference<uint64_t>(x + n - 8, y + n - 8);
-      return d != 0 ? byte_difference(x, y, n - 8 + static_cast<size_t>(__builtin_ctzll(d)) / 8) : 0;
-    }
-    if (n >= 4) {
-      uint32_t d = word_difference<uint32_t>(x, y);
-      if (d != 0) return byte_difference(x, y, first_bit(d) / 8);
-      d = word_difference<uint32_t>(x + n - 4, y + n - 4);
-      return d != 0 ? byte_difference(x, y, n - 4 + first_bit(d) / 8) : 0;
-    }
-    for (size_t i = 0; i < n; i++) {
-      if (x[i] != y[i]) return byte_difference(x, y, i);
-    }
-    return 0;
+    const size_t i = first_difference_short(x, y, n);
+    if (__builtin_expect(i >= n, 1)) return 0;
+    return byte_difference(x, y, i);
   }
-  // The first vector, then on from x's next aligned address (the bytes before it compared).
-  uint32_t first = differ(x, y);
-  if (first != 0) return byte_difference(x, y, first_bit(first));
+  if (n <= 4 * W) {
+    if (n > 2 * W) return compare4(x, y, 0, W, n - 2 * W, n - W);
+    Mask m = differ(x, y);
+    if (m != 0) return byte_difference(x, y, first_bit(m));
+    m = differ(x + n - W, y + n - W);
+    return m != 0 ? byte_difference(x, y, n - W + first_bit(m)) : 0;
+  }
+  // The first vector, blocks from x's next aligned address (the bytes before it compared), then
+  // the last four vectors, overlapping the last block.
+  const Mask m = differ(x, y);
+  if (m != 0) return byte_difference(x, y, first_bit(m));
   size_t i = W - (address(x) & (W - 1));
-  for (; n - i >= kBlock; i += kBlock) {
-    V e = equal_v(load_v(x + i), load_v(y + i)) & equal_v(load_v(x + i + W), load_v(y + i + W)) &
-          equal_v(load_v(x + i + 2 * W), load_v(y + i + 2 * W)) & equal_v(load_v(x + i + 3 * W), load_v(y + i + 3 * W));
-    if (zeros(e) != 0) break;
+  for (; n - i > kBlock; i += kBlock) {
+    const int d = compare4(x, y, i, i + W, i + 2 * W, i + 3 * W);
+    if (d != 0) return d;
   }
-  for (; n - i >= W; i += W) {
-    uint32_t m = differ(x + i, y + i);
-    if (m != 0) return byte_difference(x, y, i + first_bit(m));
-  }
-  if (i < n) {
-    i = n - W;
-    uint32_t m = differ(x + i, y + i);
-    if (m != 0) return byte_difference(x, y, i + first_bit(m));
-  }
-  return 0;
+  return compare4(x, y, n - 4 * W, n - 3 * W, n - 2 * W, n - W);
 }
 
 // strcmp and strncmp: unaligned vectors of both strings while both pages have room for them.
@@ -358,38 +383,32 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int memcmp_form(const void* a, const vo
 // equal, so only its last bytes are new; at the very start of the strings, where no such bytes
 // come before, those few go a byte at a time.
 BN_FORM V held(const char* p) { return load_held(address(p)); }
+BN_FORM Mask stops(const char* a, const char* b) { return stop_bits(load_v(a), load_v(b)); }
 
-// One body for both, strcmp's n unbounded: a jump more for strcmp, half the code.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare(const char* a, const char* b, size_t n) {
-  size_t i = 0;
-  if (page_room(address(a)) >= W && page_room(address(b)) >= W) {
-    // The first vector of each; then on from a's next aligned address (the bytes before it
-    // found equal), so that a's loads are aligned.
-    uint32_t m = zeros(zero_at_stop(held(a), load_v(b)));
-    if (m != 0) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
-    i = W - (address(a) & (W - 1));
-  }
+// The strings compared from i on, where the bytes before i are equal and not the end.
+BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {
   while (i < n) {
     size_t ra = page_room(address(a + i)), rb = page_room(address(b + i));
     size_t room = ra < rb ? ra : rb;
     for (; room >= kBlock && i < n; room -= kBlock, i += kBlock) {
-      V t0 = zero_at_stop(held(a + i), load_v(b + i));
-      V t1 = zero_at_stop(held(a + i + W), load_v(b + i + W));
-      V t2 = zero_at_stop(held(a + i + 2 * W), load_v(b + i + 2 * W));
-      V t3 = zero_at_stop(held(a + i + 3 * W), load_v(b + i + 3 * W));
-      if (zeros(min_v(min_v(t0, t1), min_v(t2, t3))) != 0) {
-        size_t k = locate4(address(a + i), address(a), t0, t1, t2, t3);
+      V t = first_stop(held(a + i), load_v(b + i));
+      t = next_stop(t, held(a + i + W), load_v(b + i + W));
+      t = next_stop(t, held(a + i + 2 * W), load_v(b + i + 2 * W));
+      t = next_stop(t, held(a + i + 3 * W), load_v(b + i + 3 * W));
+      if (zeros(t) != 0) {
+        const size_t k = i + first_of4(stops(a + i, b + i), stops(a + i + W, b + i + W), stops(a + i + 2 * W, b + i + 2 * W),
+                                       stops(a + i + 3 * W, b + i + 3 * W));
         return k < n ? byte_difference(a, b, k) : 0;
       }
     }
     for (; room >= W && i < n; room -= W, i += W) {
-      uint32_t m = zeros(zero_at_stop(held(a + i), load_v(b + i)));
+      const Mask m = stops(a + i, b + i);
       if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
     }
     if (room == 0 || i >= n) continue;
     if (i + room >= W) {
-      size_t from = i + room - W;
-      uint32_t m = zeros(zero_at_stop(held(a + from), load_v(b + from)));
+      const size_t from = i + room - W;
+      const Mask m = stops(a + from, b + from);
       if (m != 0) return from + first_bit(m) < n ? byte_difference(a, b, from + first_bit(m)) : 0;
     } else {
       for (size_t k = i; k < i + room; k++) {
@@ -402,76 +421,71 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) int compare(c
   return 0;
 }
 
-// The first vectors here, the rest in the shared body.
-BN_FORM int compare_short(const char* a, const char* b, size_t n) {
-  if (page_room(address(a)) >= W && page_room(address(b)) >= W) {
-    uint32_t m = zeros(zero_at_stop(held(a), load_v(b)));
-    if (m != 0) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
+// The first vectors one at a time while both pages have room for them; the rest from a's next
+// aligned address on (the bytes before it found equal), so that a's loads there are aligned.
+BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
+  if (n == 0) return 0;
+  const size_t ra = page_room(address(a)), rb = page_room(address(b));
+  const size_t room = ra < rb ? ra : rb;
+#pragma GCC unroll 5
+  for (size_t i = 0; i <= kSingles * W; i += W) {
+    if (__builtin_expect(room < i + W, 0)) return compare_from(a, b, n, i);
+    const Mask m = stops(a + i, b + i);
+    if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
+    if (n <= i + W) return 0;
   }
-  return compare(a, b, n);
+  return compare_from(a, b, n, (kSingles + 1) * W - (address(a) & (W - 1)));
 }
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strcmp_form(const char* a, const char* b) { return compare_short(a, b, SIZE_MAX); }
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strcmp_form(const char* a, const char* b) { return compare_strings(a, b, SIZE_MAX); }
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int strncmp_form(const char* a, const char* b, size_t n) {
-  return compare_short(a, b, n);
+  return compare_strings(a, b, n);
 }
 
-// Copies n < W bytes with loads of the bytes themselves only (the smaller moves overlap).
-BN_FORM void copy_short(char* dst, const char* src, size_t n) {
-  if (n >= 16) {
-    u8x16 x, y;
-    __builtin_memcpy(&x, src, 16);
-    __builtin_memcpy(&y, src + n - 16, 16);
-    __builtin_memcpy(dst, &x, 16);
-    __builtin_memcpy(dst + n - 16, &y, 16);
-  } else if (n >= 8) {
-    uint64_t x, y;
-    __builtin_memcpy(&x, src, 8);
-    __builtin_memcpy(&y, src + n - 8, 8);
-    __builtin_memcpy(dst, &x, 8);
-    __builtin_memcpy(dst + n - 8, &y, 8);
-  } else if (n >= 4) {
-    uint32_t x, y;
-    __builtin_memcpy(&x, src, 4);
-    __builtin_memcpy(&y, src + n - 4, 4);
-    __builtin_memcpy(dst, &x, 4);
-    __builtin_memcpy(dst + n - 4, &y, 4);
-  } else if (n > 0) {
-    char first = src[0], middle = src[n / 2], last = src[n - 1];
-    dst[0] = first;
-    dst[n / 2] = middle;
-    dst[n - 1] = last;
-  }
-}
-
-// Copies the string's first `end` bytes (its terminator the last), end >= W being whole
-// vectors already read: the last W of them, overlapping what was stored before.
+// Copies the string's first `end` bytes (its terminator the last), where the vectors up to
+// the terminator's have been read and those before it stored: the last W bytes, overlapping
+// what was stored (or, below W, the bytes themselves). Answers the string's length.
 BN_FORM size_t finish_copy(char* dst, const char* src, size_t end) {
   if (end >= W) store_v(dst + end - W, load_v(src + end - W));
   else copy_short(dst, src, end);
   return end - 1;
 }
 
-// strcpy and stpcpy: the source read as strlen reads it, each vector stored whole until the
-// one holding the terminator. Answers the string's length. The loops, past the first vector,
-// are one body shared by both.
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_rest(char* dst, const char* src, Head h) {
+// The first vector of a copy: stored when it holds no terminator (all its bytes, or, near a
+// page end, those from src on). Answers the bits of its zero bytes, from src on.
+BN_FORM Mask copy_first(char* dst, const char* src) {
   const uintptr_t start = address(src);
-  uint32_t m;
-  if (h.shift == 0) store_v(dst, h.v);
-  else copy_short(dst, src, W - h.shift);
-  uintptr_t p = h.next;
-  for (; (p & (kBlock - 1)) != 0; p += W) {
+  if (__builtin_expect(!crosses_page(start), 1)) {
+    const V v = load_held(start);
+    const Mask m = zeros(v);
+    if (m == 0) store_v(dst, v);
+    return m;
+  }
+  const unsigned shift = static_cast<unsigned>(start & (W - 1));
+  const Mask m = zeros(load_at(align_down(start))) >> shift;
+  if (m == 0) copy_short(dst, src, W - shift);
+  return m;
+}
+
+// strcpy and stpcpy: the source read as strlen reads it, each vector stored whole until the
+// one holding the terminator. Answers the string's length. Past the first vector: the vector
+// at p is the next to read (aligned), those before it stored.
+BN_FORM size_t copy_from(char* dst, const char* src, uintptr_t p) {
+  const uintptr_t start = address(src);
+  const uintptr_t to = address(dst) - start;  // from a source address to its destination
+  Mask m;
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
     V v = load_held(p);
     m = zeros(v);
     if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
-    store_v(dst + (p - start), v);
+    store_v(reinterpret_cast<char*>(p + to), v);
   }
-  for (;; p += kBlock) {
-    V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
-    char* out = dst + (p - start);
+  for (p &= ~(kBlock - 1);; p += kBlock) {
+    V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
+    char* out = reinterpret_cast<char*>(p + to);
     if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) {
       // The whole vectors before the one holding the terminator, then the last W bytes.
-      size_t end = locate4(p, start, a, b, c, d) + 1, at = p - start;
+      const size_t end = p - start + locate4(p, Terminator{}) + 1, at = p - start;
       if (end > at + W) store_v(out, a);
       if (end > at + 2 * W) store_v(out + W, b);
       if (end > at + 3 * W) store_v(out + 2 * W, c);
@@ -485,10 +499,9 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_r
 }
 
 BN_FORM size_t copy_string(char* dst, const char* src) {
-  Head h = head(address(src));
-  uint32_t m = zeros(h.v) >> h.shift;
+  const Mask m = copy_first(dst, src);
   if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);
-  return copy_rest(dst, src, h);
+  return copy_from(dst, src, align_down(address(src)) + W);
 }
 
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char* src) {
@@ -498,6 +511,14 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char* src) {
   return dst + copy_string(dst, src);
 }
+// strcat: strcpy at dst's terminator, through the two forms (each call a few nanoseconds, the
+// copy's body a kilobyte).
+BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char* src) {
+  // An empty dst (the buffer just cleared, as strcat is often started) is seen by a byte read,
+  // which the clearing store hands on: a vector read over that store waits until it is written.
+  stpcpy_form(dst[0] == 0 ? dst : dst + strlen_form(dst), src);
+  return dst;
+}
 
 // Forward copies of bytes that do not overlap, and zeros; both write exactly n bytes.
 BN_FORM void copy_bytes(char* dst, const char* src, size_t n) {
@@ -506,70 +527,48 @@ BN_FORM void copy_bytes(char* dst, const char* src, size_t n) {
   store_v(dst + n - W, load_v(src + n - W));
 }
 BN_FORM void zero_bytes(char* dst, size_t n) {
-  if (n >= W) {
-    for (size_t i = 0; n - i > W; i += W) store_v(dst + i, V{});
-    store_v(dst + n - W, V{});
-    return;
-  }
-  const uint64_t zero = 0;
-  if (W > 16 && n >= 16) {
-    const u8x16 z = {};
-    __builtin_memcpy(dst, &z, 16);
-    __builtin_memcpy(dst + n - 16, &z, 16);
-  } else if (n >= 8) {
-    __builtin_memcpy(dst, &zero, 8);
-    __builtin_memcpy(dst + n - 8, &zero, 8);
-  } else if (n >= 4) {
-    __builtin_memcpy(dst, &zero, 4);
-    __builtin_memcpy(dst + n - 4, &zero, 4);
-  } else if (n > 0) {
-    dst[0] = 0;
-    dst[n / 2] = 0;
-    dst[n - 1] = 0;
-  }
+  if (n < W) return zero_short(dst, n);
+  for (size_t i = 0; n - i > W; i += W) store_v(dst + i, V{});
+  store_v(dst + n - W, V{});
 }
 
 // strncpy: the string's bytes up to n, then zeros up to n. Short copies find the length first;
 // longer ones copy as strcpy does, a vector at a time while whole vectors fit below n, and
 // answer the bytes of the string copied. (The terminator may be stored with the string: the
 // zeros would put it there anyway.)
-BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_bounded(char* dst, const char* src, size_t n) {
+BN_FORM size_t copy_bounded(char* dst, const char* src, size_t n) {
   const uintptr_t start = address(src);
-  Head h = head(start);
-  uint32_t m = zeros(h.v) >> h.shift;
-  if (m != 0) {
-    finish_copy(dst, src, first_bit(m) + 1);  // n >= 2W: the terminator fits
-    return first_bit(m);
-  }
-  if (h.shift == 0) store_v(dst, h.v);
-  else copy_short(dst, src, W - h.shift);
-  uintptr_t p = h.next;
-  for (; p - start + W <= n; p += W) {
-    if ((p & (kBlock - 1)) == 0 && p - start + kBlock <= n) {
-      V a = load_held(p), b = load_held(p + W), c = load_held(p + 2 * W), d = load_held(p + 3 * W);
-      if (zeros(min_v(min_v(a, b), min_v(c, d))) == 0) {
-        char* out = dst + (p - start);
-        store_v(out, a);
-        store_v(out + W, b);
-        store_v(out + 2 * W, c);
-        store_v(out + 3 * W, d);
-        p += kBlock - W;
-        continue;
-      }
-    }
+  Mask m = copy_first(dst, src);
+  if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);  // n >= 2W: the terminator fits
+  uintptr_t p = align_down(start) + W;
+  // Vectors one at a time, then blocks, then vectors again, while each fits below n.
+  for (unsigned k = 0; k < kSingles && p - start + W <= n; k++, p += W) {
     V v = load_held(p);
     m = zeros(v);
-    if (m != 0) {
-      size_t length = p - start + first_bit(m);
-      finish_copy(dst, src, length + 1);
-      return length;
-    }
+    if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
     store_v(dst + (p - start), v);
   }
+  if (p - start + W <= n) {
+    for (p &= ~(kBlock - 1); p - start + kBlock <= n; p += kBlock) {
+      V a = load_at(p), b = load_at(p + W), c = load_at(p + 2 * W), d = load_at(p + 3 * W);
+      if (zeros(min_v(min_v(a, b), min_v(c, d))) != 0) break;
+      char* out = dst + (p - start);
+      store_v(out, a);
+      store_v(out + W, b);
+      store_v(out + 2 * W, c);
+      store_v(out + 3 * W, d);
+    }
+    for (; p - start + W <= n; p += W) {
+      V v = load_held(p);
+      m = zeros(v);
+      if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
+      store_v(dst + (p - start), v);
+    }
+  }
   // Fewer than W bytes left below n: the terminator among them, or n.
-  size_t at = p - start;
+  const size_t at = p - start;
   m = at < n ? zeros(load_at(p)) & first_bytes(n - at) : 0;
-  size_t length = m != 0 ? at + first_bit(m) : n;
+  const size_t length = m != 0 ? at + first_bit(m) : n;
   if (length >= W) store_v(dst + length - W, load_v(src + length - W));
   else copy_short(dst, src, length);
   return length;
@@ -578,7 +577,7 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES __attribute__((noinline)) size_t copy_b
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strncpy_form(char* dst, const char* src, size_t n) {
   size_t length;
   if (n < 2 * W) {
-    length = strnlen_form(src, n);
+    length = n == 0 ? 0 : scan_bounded(address(src), n, Terminator{});
     copy_bytes(dst, src, length);
   } else {
     length = copy_bounded(dst, src, n);

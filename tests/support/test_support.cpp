@@ -20,7 +20,7 @@ struct FeatureName {
 const FeatureName kFeatureNames[] = {
     {"ssse3", bn::png::kCpuSsse3}, {"sse4.1", bn::png::kCpuSse41}, {"pclmul", bn::png::kCpuPclmul},
     {"avx2", bn::png::kCpuAvx2},   {"vpclmul", bn::png::kCpuVpclmul},
-    {"fma", bn::png::kCpuFma},     {"avx512", bn::png::kCpuAvx512},
+    {"fma", bn::png::kCpuFma},     {"avx512", bn::png::kCpuAvx512}, {"bmi2", bn::png::kCpuBmi2},
 };
 
 // The variant matrix: BN_TEST_CPU_FEATURES restricts the library to some features for the whole

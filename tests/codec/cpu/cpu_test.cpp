@@ -11,7 +11,8 @@ using namespace bn::png;
 
 const uint32_t kSsse3Bit = 1u << 9, kSse41Bit = 1u << 19, kPclmulBit = 1u << 1, kOsxsave = 1u << 27,
                kAvxBit = 1u << 28, kFmaBit = 1u << 12;
-const uint32_t kAvx2Bit = 1u << 5, kVpclmulBit = 1u << 10, kAvx512Bits = (1u << 16) | (1u << 30);
+const uint32_t kAvx2Bit = 1u << 5, kVpclmulBit = 1u << 10, kAvx512Bits = (1u << 16) | (1u << 30),
+               kBmi1Bit = 1u << 3, kBmi2Bit = 1u << 8;
 const uint64_t kXmmYmm = 6, kXmmYmmZmm = 0xE6;
 
 TEST(CpuFeatures, ReadFromCpuidWords) {
@@ -25,10 +26,15 @@ TEST(CpuFeatures, ReadFromCpuidWords) {
       {"no leaf 1", {0, all1, kAvx2Bit, kVpclmulBit, kXmmYmm}, 0},
       {"baseline x86-64 (qemu64)", {0xD, 0, 0, 0, 0}, 0},
       {"SSSE3 and SSE4.1", {0xD, kSsse3Bit | kSse41Bit, 0, 0, 0}, kCpuSsse3 | kCpuSse41},
-      {"everything", {0xD, all1, kAvx2Bit | kAvx512Bits, kVpclmulBit, kXmmYmmZmm}, kCpuAllFeatures},
-      {"AVX-512 without its state in XCR0", {0xD, all1, kAvx2Bit | kAvx512Bits, kVpclmulBit, kXmmYmm},
+      {"everything", {0xD, all1, kAvx2Bit | kAvx512Bits | kBmi1Bit | kBmi2Bit, kVpclmulBit, kXmmYmmZmm}, kCpuAllFeatures},
+      {"AVX-512 without its state in XCR0",
+       {0xD, all1, kAvx2Bit | kAvx512Bits | kBmi1Bit | kBmi2Bit, kVpclmulBit, kXmmYmm}, kCpuAllFeatures & ~kCpuAvx512},
+      {"AVX-512 F without BW", {0xD, all1, kAvx2Bit | (1u << 16) | kBmi1Bit | kBmi2Bit, kVpclmulBit, kXmmYmmZmm},
        kCpuAllFeatures & ~kCpuAvx512},
-      {"AVX-512 F without BW", {0xD, all1, kAvx2Bit | (1u << 16), kVpclmulBit, kXmmYmmZmm}, kCpuAllFeatures & ~kCpuAvx512},
+      {"BMI1 and BMI2 need no AVX state", {0xD, kSsse3Bit, kBmi1Bit | kBmi2Bit, 0, 0}, kCpuSsse3 | kCpuBmi2},
+      {"BMI2 without BMI1", {0xD, kSsse3Bit, kBmi2Bit, 0, 0}, kCpuSsse3},
+      {"BMI1 without BMI2", {0xD, kSsse3Bit, kBmi1Bit, 0, 0}, kCpuSsse3},
+      {"BMI bits past the last leaf", {6, kSsse3Bit, kBmi1Bit | kBmi2Bit, 0, 0}, kCpuSsse3},
       {"AVX-512 without AVX2", {0xD, all1, kAvx512Bits, 0, kXmmYmmZmm}, kCpuSsse3 | kCpuSse41 | kCpuPclmul | kCpuFma},
       {"AVX2 without OSXSAVE", {0xD, all1 & ~kOsxsave, kAvx2Bit, kVpclmulBit, 0},
        kCpuSsse3 | kCpuSse41 | kCpuPclmul},
@@ -82,6 +88,31 @@ TEST(CpuFeatures, RestrictionForTestsChoosesAgain) {
   }
   cpu_restrict_features_for_tests(before);  // the variant matrix's restriction, if any
   EXPECT_EQ(cpu_features(), before);
+}
+
+// A form chosen on its first call: the pointer starts at the resolver, holds the best form the
+// processor runs after the first call, and goes back to the resolver when a test restricts the
+// features, so the next call chooses again.
+int call_needing_everything(int x) { return x + 1000; }
+int call_needing_nothing(int x) { return x + 1; }
+typedef int (*AddFn)(int);
+const Variant<AddFn> kAddForms[2] = {{"everything", kCpuAllFeatures, call_needing_everything},
+                                     {"nothing", 0, call_needing_nothing}};
+AddFn gAdd = FirstCall<AddFn>::resolve<gAdd, kAddForms>;
+
+TEST(CpuFeatures, FirstCallChoosesOnceAndAgainAfterARestriction) {
+  const uint32_t before = cpu_features();
+  const int best = cpu_features() == kCpuAllFeatures ? 1005 : 6;
+  const AddFn resolver = gAdd;
+  EXPECT_EQ(gAdd(5), best);
+  EXPECT_NE(gAdd, resolver);
+  EXPECT_EQ(gAdd(5), best);
+  cpu_restrict_features_for_tests(0);
+  EXPECT_EQ(gAdd, resolver);
+  EXPECT_EQ(gAdd(5), 6);
+  EXPECT_EQ(gAdd, &call_needing_nothing);
+  cpu_restrict_features_for_tests(before);  // the variant matrix's restriction, if any
+  EXPECT_EQ(gAdd(5), best);
 }
 
 }  // namespace

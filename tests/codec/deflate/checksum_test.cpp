@@ -53,6 +53,18 @@ TEST(Adler32, LongBuffersMatchPerByteReduction) {
   }
 }
 
+// A tiny stream's output is summed apart from the vector forms: every length up to past that
+// limit, from running values at the top of both sums, on all-0xFF bytes (the largest sums).
+TEST(Adler32, FewBytesFromAnyRunningValue) {
+  const std::vector<uint8_t> ff(64, 0xFF);
+  for (uint32_t start : {1u, 65520u * 65536u + 65520u, 65520u * 65536u, 65520u}) {
+    for (size_t len = 0; len <= ff.size(); len++) {
+      EXPECT_EQ(bn::png::adler32_update(start, ff.data(), len), bn::png::adler32_update_bytewise(start, ff.data(), len))
+          << start << " " << len;
+    }
+  }
+}
+
 // Every form of each checksum against its plain form: every length up to a few folding or
 // vector steps and some long ones, at every alignment of a 64-byte line, from running values
 // that are not the start value, on random bytes and on all-0xFF bytes (the largest sums, where

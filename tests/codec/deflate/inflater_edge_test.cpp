@@ -537,7 +537,7 @@ void put_match(BitWriter& w, unsigned length, unsigned distance) {
   w.put(distance - kDistBase[d], kDistExtra[d]);
 }
 
-// Every class of match copy (distance 1, 2..7 with their periods, 8..15, 16 and more; short and
+// Every class of match copy (distance 1, 2, 4 and 8, 3 and 5..7, 9..15, 16 and more; short and
 // long lengths), back to back in one block so that the wide writes past each match's end are
 // overwritten by the next; checked against the plain decoder.
 TEST_F(InflaterEdge, MatchCopiesOfEveryDistanceClass) {
@@ -550,7 +550,7 @@ TEST_F(InflaterEdge, MatchCopiesOfEveryDistanceClass) {
     w.fixed_literal(b);
     expected.push_back(b);
   }
-  for (unsigned distance : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 64u}) {
+  for (unsigned distance : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 64u}) {
     for (unsigned length : {3u, 7u, 8u, 9u, 16u, 17u, 31u, 33u, 64u, 100u, 257u, 258u}) {
       put_match(w, length, distance);
       for (unsigned k = 0; k < length; k++) expected.push_back(expected[expected.size() - distance]);

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "codec/deflate/inflate_parts.h"
 #include "tests/codec/deflate/deflate_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -194,6 +195,42 @@ TEST_F(InflaterZlib, EveryTruncationAgreesWithTheReference) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Each form of the block decoder's fast loop, chosen by restricting the processor's features to
+// what it needs, against the reference decoder: zlib's streams of every kind of data and
+// strategy (a small alphabet gives literal pairs), and mutated copies of some.
+TEST_F(InflaterZlib, FastLoopFormsAgreeWithTheReference) {
+  using namespace bn::png;
+  const uint32_t before = cpu_features();
+  const auto& variants = bn::png::inflate::kFastLoopVariants;
+  bntest::for_each_variant(variants, [&](const auto& v) {
+    ASSERT_EQ(pick_variant(variants, v.needs).fn, v.fn);
+    cpu_restrict_features_for_tests(v.needs);
+    std::mt19937 rng(99);
+    for (int kind = 0; kind < 5; kind++) {
+      for (size_t size : {size_t{0}, size_t{300}, size_t{9000}, size_t{100000}}) {
+        std::vector<uint8_t> data = sample_data(kind < 4 ? kind : 2, size, static_cast<uint32_t>(size + kind));
+        if (kind == 4) {
+          for (uint8_t& b : data) b %= 6;
+        }
+        for (int level : {1, 6, 9}) {
+          for (int strategy : kStrategies) {
+            std::vector<uint8_t> z = zlib_compress(data, level, strategy);
+            Result fast = fast_bytes(z);
+            ASSERT_TRUE(fast.ok) << kind << " " << size << " " << level << " " << strategy;
+            ASSERT_TRUE(fast.out == data) << kind << " " << size << " " << level << " " << strategy;
+            if (size <= 9000) {
+              compare(z, "whole");
+              mutate_and_compare(z, rng, 4);
+              if (HasFatalFailure()) return;
+            }
+          }
+        }
+      }
+    }
+  });
+  cpu_restrict_features_for_tests(before);  // the variant matrix's restriction, if any
 }
 
 TEST_F(InflaterZlib, PrefixOfConcatenatedStreams) {

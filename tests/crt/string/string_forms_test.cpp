@@ -137,10 +137,11 @@ TEST(CrtStringForms, ComparisonsAtEveryAlignmentAndDifference) {
   auto strcmps = runnable(kStrcmpForms);
   auto strncmps = runnable(kStrncmpForms);
   for (size_t length = 0; length <= 200; length++) {
-    // a ends at its guard page; b at a different distance from its own, so the two cross
-    // pages at different places.
-    for (size_t slack : {size_t{0}, size_t{7}, size_t{33}}) {
-      char* a = pa.end() - length - 1;
+    // a ends at its guard page, or lies across the middle page boundary (both pages readable:
+    // whole vectors from the start); b at a different distance from its own end, so the two
+    // cross pages at different places.
+    for (size_t slack : {size_t{0}, size_t{7}, size_t{33}, size_t{2000}}) {
+      char* a = slack < 1000 ? pa.end() - length - 1 : pa.begin() + pa.size() / 2 - length / 2 - 1;
       char* b = pb.end() - length - 1 - slack;
       fill_text(rng, a, length);
       a[length] = 0;
@@ -184,6 +185,19 @@ TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
           std::fill(out.begin(), out.end(), '#');
           ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift + length) << f.name;
           ASSERT_EQ(out, expect) << f.name << " " << length << " " << shift;
+        }
+        // strcat: the string after a prefix, from the prefix's terminator on.
+        for (size_t prefix : {size_t{0}, size_t{5}, size_t{40}}) {
+          std::vector<char> joined(out.size(), '#');
+          std::memset(joined.data() + shift, 'p', prefix);
+          std::memcpy(joined.data() + shift + prefix, s, length + 1);
+          for (const auto& f : runnable(kStrcatForms)) {
+            std::fill(out.begin(), out.end(), '#');
+            std::memset(out.data() + shift, 'p', prefix);
+            out[shift + prefix] = 0;
+            ASSERT_EQ(f.fn(out.data() + shift, s), out.data() + shift) << f.name;
+            ASSERT_EQ(out, joined) << f.name << " " << length << " " << shift << " " << prefix;
+          }
         }
       }
       // strncpy: n below, at and past the length (the rest zeros), the bytes past n untouched.
