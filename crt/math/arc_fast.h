@@ -53,8 +53,12 @@ BN_MATH_INLINE uint64_t interval_of(double u, double* h) {
   constexpr double shift = kRoundShift / n;
   double shifted = u + shift;
   *h = u - (shifted - shift);
+  if constexpr (kInRange) {
+    // shift's low 32 bits are zero: shifted's are i (a 32-bit move, no subtraction)
+    static_assert((__builtin_bit_cast(uint64_t, shift) & 0xffffffffu) == 0 && last < 0xffffffffu, "the shift's low bits");
+    return static_cast<uint32_t>(bits_of(shifted));
+  }
   uint64_t i = bits_of(shifted) - bits_of(shift);
-  if constexpr (kInRange) return i;
   return i < last ? i : last;
 }
 
