@@ -164,8 +164,18 @@ BN_FORM size_t scan_bounded(uintptr_t start, size_t n, Mark mark) {
       m = mark.bits(p);
       if (m != 0) return p - start + first_bit(m);
     }
-    // Whole blocks while one fits below n; then the vectors of the last bytes, fewer than a
-    // block's, one at a time (a whole block past n would be read and searched for them).
+    if (W < 64) {
+      for (p &= ~(kBlock - 1); p - start < n; p += kBlock) {
+        if (mark.block(p)) {
+          const size_t k = p - start + locate4(p, mark);
+          return k < n ? k : n;
+        }
+      }
+      return n;
+    }
+    // With 64-byte vectors: whole blocks while one fits below n; then the vectors of the last
+    // bytes, fewer than a block's, one at a time (a whole block past n would be read and
+    // searched for them). The same shape slowed the 32-byte form's loop.
     for (p &= ~(kBlock - 1); p - start + kBlock <= n; p += kBlock) {
       if (mark.block(p)) return p - start + locate4(p, mark);
     }
