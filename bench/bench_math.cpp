@@ -97,6 +97,8 @@ int main() {
       {"tanh [-10, 10]", bn_tanh, ::tanh, -10, 10},       {"cbrt [-1e6, 1e6]", bn_cbrt, ::cbrt, -1e6, 1e6},
       {"sqrt [0, 1e6]", bn_sqrt, ::sqrt, 0, 1e6},         {"floor [-1e6, 1e6]", bn_floor, ::floor, -1e6, 1e6},
       {"log near 1 [0.5, 2]", bn_log, ::log, 0.5, 2},     {"asin [-0.5, 0.5]", bn_asin, ::asin, -0.5, 0.5},
+      {"asin [0.5, 1]", bn_asin, ::asin, 0.5, 1},         {"acos [-0.5, 0.5]", bn_acos, ::acos, -0.5, 0.5},
+      {"acos [0.5, 1]", bn_acos, ::acos, 0.5, 1},
   };
   unsigned seed = 1;
   for (const Unary& u : unary) {

@@ -19,15 +19,14 @@ double acos_accurate(double x) {
 
 namespace {
 
-// Up to 1/2 pi/2 - asin(x): asin_half's bound, pi/2 -+ asin at least twice asin; above,
-// acos_upper's (2^-65) where x > 0, half of it where x < 0 (pi - acos(|x|) is at least twice
-// acos(|x|)); the last sums' roundings.
-constexpr double kAcosError = 0x1.2p-65;
+// Above 31/32: acos_upper's bound (2^-65) where x > 0, half of it where x < 0 (pi - acos(|x|)
+// is at least twice acos(|x|)); the last sums' roundings.
 constexpr double kAcosUpperRelativeError = 0x1.2p-65;
 
-// Above 1/2: acos_upper(|x|), or pi less it for x < 0. Out of line, as in asin.
+// Above 31/32: acos_upper(|x|), or pi less it for x < 0. Out of line, so that the ways below
+// keep their registers.
 template <typename Ops>
-BN_MATH_INLINE double acos_upper_form_body(double x) {
+BN_MATH_INLINE double acos_near_one_body(double x) {
   double ax = __builtin_fabs(x);
   double sign = __builtin_copysign(1.0, x);
   double base = 1 - sign;  // 0 or 2: 0 or pi
@@ -38,18 +37,31 @@ BN_MATH_INLINE double acos_upper_form_body(double x) {
   return acos_accurate(x);
 }
 
-__attribute__((noinline)) double acos_upper_form_plain(double x) { return acos_upper_form_body<PlainOps>(x); }
-BN_FMA_FORM __attribute__((noinline)) double acos_upper_form_fma(double x) { return acos_upper_form_body<FmaOps>(x); }
+__attribute__((noinline)) double acos_near_one_plain(double x) { return acos_near_one_body<PlainOps>(x); }
+BN_FMA_FORM __attribute__((noinline)) double acos_near_one_fma(double x) { return acos_near_one_body<FmaOps>(x); }
 
-// acos(x) = pi/2 - asin(x) up to |x| = 1/2, from 2^-57 on (below, acos_accurate answers pi/2).
+// acos(x) = pi/2 -+ asin(|x|) up to |x| = 31/32, from asin_half's row up to 1/2 and
+// asin_upper_table's above. Near 0 too: pi/2 - x rounds to pi/2 there, as acos_accurate answers
+// below 2^-57.
 template <typename Ops>
 BN_MATH_INLINE double acos_form(double x) {
   double ax = __builtin_fabs(x);
-  if (!(ax <= 0.5)) return Ops::kFused ? acos_upper_form_fma(x) : acos_upper_form_plain(x);
-  Dd a = add_multiple(kHalfPi, -__builtin_copysign(1.0, x), asin_half<Ops>(ax));
+  double h, k = -__builtin_copysign(1.0, x);
   double y;
-  if (__builtin_expect((ax >= 0x1p-57) & ends_agree(a.hi, a.lo, a.hi * kAcosError, &y), 1)) return y;
-  return acos_accurate(x);
+  if (ax <= 0.5) {
+    const double* a = asin_half_row(ax, &h);
+    Dd v = half_pi_plus<Ops>(a, k, h);
+    if (__builtin_expect(ends_agree_split<Ops>(v.hi, v.lo, k, interval_rest<Ops, 8>(a, h), v.hi * kAcosError, &y), 1)) return y;
+    return acos_accurate(x);
+  }
+  if (ax <= kAsinTableLimit) {
+    const double* a = asin_upper_row(ax, &h);
+    Dd v = half_pi_plus<Ops>(a, k, h);
+    double err = Ops::mul_add(a[0], kAcosUpperTableError, kAcosSumsError);
+    if (__builtin_expect(ends_agree_split<Ops>(v.hi, v.lo, k, asin_upper_rest<Ops>(a, h), err, &y), 1)) return y;
+    return acos_accurate(x);
+  }
+  return Ops::kFused ? acos_near_one_fma(x) : acos_near_one_plain(x);
 }
 
 double acos_plain(double x) { return acos_form<PlainOps>(x); }

@@ -23,9 +23,9 @@ namespace {
 constexpr double kAsinError = 0x1.4p-65;
 constexpr double kAsinUpperError = 0x1.6p-64;
 
-// Above 1/2: pi/2 - acos_upper(|x|). Out of line, so that the way below keeps its registers.
+// Above 31/32: pi/2 - acos_upper(|x|). Out of line, so that the ways below keep their registers.
 template <typename Ops>
-BN_MATH_INLINE double asin_upper_body(double x) {
+BN_MATH_INLINE double asin_near_one_body(double x) {
   double ax = __builtin_fabs(x);
   Dd a = add_multiple(kHalfPi, -1, acos_upper<Ops>(ax));
   double y;
@@ -34,18 +34,28 @@ BN_MATH_INLINE double asin_upper_body(double x) {
   return asin_accurate(x);
 }
 
-__attribute__((noinline)) double asin_upper_plain(double x) { return asin_upper_body<PlainOps>(x); }
-BN_FMA_FORM __attribute__((noinline)) double asin_upper_fma(double x) { return asin_upper_body<FmaOps>(x); }
+__attribute__((noinline)) double asin_near_one_plain(double x) { return asin_near_one_body<PlainOps>(x); }
+BN_FMA_FORM __attribute__((noinline)) double asin_near_one_fma(double x) { return asin_near_one_body<FmaOps>(x); }
 
-// asin(|x|) = asin_half(|x|) up to 1/2, from 2^-26 on (below, asin_accurate answers x).
+// asin(|x|) = asin_half(|x|) up to 1/2, asin_upper_table(|x|) up to 31/32. Near 0 too: row 0
+// gives hi = |x| and a low part far below half its ulp, so the result is x (as asin_accurate
+// answers below 2^-26), also where the bound underflows to 0 (|x| below 2^-1009: asin(x)
+// rounds to x there).
 template <typename Ops>
 BN_MATH_INLINE double asin_form(double x) {
   double ax = __builtin_fabs(x);
-  if (!(ax <= 0.5)) return Ops::kFused ? asin_upper_fma(x) : asin_upper_plain(x);
-  Dd a = asin_half<Ops>(ax);
   double y;
-  if (__builtin_expect((ax >= 0x1p-26) & ends_agree(a.hi, a.lo, a.hi * kAsinError, &y), 1)) return __builtin_copysign(y, x);
-  return asin_accurate(x);
+  if (ax <= 0.5) {
+    Dd a = asin_half<Ops>(ax);
+    if (__builtin_expect(ends_agree(a.hi, a.lo, a.hi * kAsinError, &y), 1)) return __builtin_copysign(y, x);
+    return asin_accurate(x);
+  }
+  if (ax <= kAsinTableLimit) {
+    AsinSum a = asin_upper_table<Ops>(ax);
+    if (__builtin_expect(ends_agree_split(a.hi, a.lo, a.tail, a.hi * kAsinUpperSumError, &y), 1)) return __builtin_copysign(y, x);
+    return asin_accurate(x);
+  }
+  return Ops::kFused ? asin_near_one_fma(x) : asin_near_one_plain(x);
 }
 
 double asin_plain(double x) { return asin_form<PlainOps>(x); }

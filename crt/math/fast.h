@@ -111,7 +111,8 @@ extern const LogEntry kLogFine[128];    // by the top mantissa bits of x - kLogT
 extern const double kSinTable[128][2];  // sin(j pi/64)
 extern const double kAtanIntervals[33][12];  // atan(i/32 + h), see arc_fast.h
 extern const double kAsinIntervals[33][11];  // asin(i/64 + h)
-extern const double kAcosFactorIntervals[17][10];  // acos(1 - t)/sqrt(2t) at t = i/32 + h
+extern const double kAsinUpperIntervals[64][12];  // asin(1 - c_t + h), c_t by the bits of 1 - |x|
+extern const double kAcosFactorIntervals[2][10];  // acos(1 - t)/sqrt(2t) at t = i/32 + h
 
 // The double-double paths the fast forms fall back on, with every special case: the functions
 // as they are without a fast form. BN_MATH_FALLBACK keeps one out of line where a form that

@@ -28,12 +28,13 @@ using namespace mathtest;
 using namespace bn::math;
 using Args = std::pair<double, double>;
 
-// The value (hi + lo) 2^e, within err 2^e of the exact one where the form takes the
+// The value (hi + lo + tail) 2^e, within err 2^e of the exact one where the form takes the
 // argument at all (in_range).
 struct Sample {
   double hi, lo, err;
   int e;
   bool in_range = true;
+  double tail = 0;
 };
 
 template <typename Ops>
@@ -78,8 +79,9 @@ Sample trig_sample(Args a) {
 }
 
 // The inverse trigonometric sums as their forms take them: atan_unit of min(|x|, 1/|x|) with
-// 1/|x| in two parts, asin_half of |x| up to 1/2 and acos_upper above (before the multiple of
-// pi/2 each form adds, whose effect on the relative error the forms' bounds take).
+// 1/|x| in two parts; asin_half of |x| up to 1/2, asin_upper_table up to 31/32 and acos_upper
+// above (before the multiple of pi/2 each form adds, whose effect on the relative error the
+// forms' bounds take); acos up to 31/32 as its form adds pi/2 to either asin table's row.
 template <typename Ops>
 Sample atan_sample(Args a) {
   double ax = std::fabs(a.first), inv = 1 / ax;
@@ -94,9 +96,37 @@ Sample asin_sample(Args a) {  // asin(|x|) for |x| <= 1/2
 }
 
 template <typename Ops>
-Sample acos_sample(Args a) {  // acos(|x|) for |x| in (1/2, 1)
+Sample asin_upper_sample(Args a) {  // asin(|x|) for |x| in (1/2, 31/32]
+  AsinSum g = asin_upper_table<Ops>(std::fabs(a.first));
+  Sample s = {g.hi, g.lo, std::fabs(g.hi) * kAsinUpperSumError, 0};
+  s.tail = g.tail;
+  return s;
+}
+
+template <typename Ops>
+Sample acos_sample(Args a) {  // acos(|x|) for |x| in (31/32, 1)
   Dd g = acos_upper<Ops>(std::fabs(a.first));
   return {g.hi, g.lo, std::fabs(g.hi) * kAcosUpperError, 0};
+}
+
+template <typename Ops>
+Sample acos_half_sample(Args a) {  // acos(x) for |x| <= 1/2
+  double h, k = -std::copysign(1.0, a.first);
+  const double* row = asin_half_row(std::fabs(a.first), &h);
+  Dd v = half_pi_plus<Ops>(row, k, h);
+  Sample s = {v.hi, v.lo, v.hi * kAcosError, 0};
+  s.tail = k * interval_rest<Ops, 8>(row, h);
+  return s;
+}
+
+template <typename Ops>
+Sample acos_table_sample(Args a) {  // acos(x) for |x| in (1/2, 31/32]
+  double h, k = -std::copysign(1.0, a.first);
+  const double* row = asin_upper_row(std::fabs(a.first), &h);
+  Dd v = half_pi_plus<Ops>(row, k, h);
+  Sample s = {v.hi, v.lo, Ops::mul_add(row[0], kAcosUpperTableError, kAcosSumsError), 0};
+  s.tail = k * asin_upper_rest<Ops>(row, h);
+  return s;
 }
 
 template <typename Ops, FastValue (*fast)(double)>
@@ -146,6 +176,9 @@ BN_BOTH_FORMS(sin, trig_sample<Ops, 0>)
 BN_BOTH_FORMS(atan, atan_sample<Ops>)
 BN_BOTH_FORMS(asin, asin_sample<Ops>)
 BN_BOTH_FORMS(acos, acos_sample<Ops>)
+BN_BOTH_FORMS(asin_upper, asin_upper_sample<Ops>)
+BN_BOTH_FORMS(acos_half, acos_half_sample<Ops>)
+BN_BOTH_FORMS(acos_table, acos_table_sample<Ops>)
 BN_BOTH_FORMS(tan, tan_sample<Ops>)
 BN_BOTH_FORMS(atan2, atan2_sample<Ops>)
 BN_BOTH_FORMS(sinh, value_sample<Ops, sinh_fast<Ops>>)
@@ -206,6 +239,22 @@ double trig_argument(Rng& r) {
 
 // Doubles in [lo, hi] or [-hi, -lo], linear and log-uniform.
 double either_sign(Rng& r, double lo, double hi) { return random_sign(r, r.coin() ? linear(r, lo, hi) : bits_between(r, lo, hi)); }
+
+// |x| in (1/2, 31/32], where the rows of kAsinUpperIntervals lie: anywhere, near 1/2 and 31/32,
+// and about the rows' edges in t = 1 - |x|, 2^(b-5) (1 + j/16).
+double upper_table_argument(Rng& r) {
+  double x;
+  switch (r.between(0, 2)) {
+    case 0: x = linear(r, 0.5, kAsinTableLimit); break;
+    case 1: x = 1 - bits_between(r, 1.0 / 32, 0.5); break;
+    default: {
+      double edge = std::ldexp(1 + r.between(0, 16) / 16.0, int(r.between(0, 3)) - 5);
+      x = 1 - ulps_away(edge, r.between(-40, 40));
+      break;
+    }
+  }
+  return x > 0.5 && x <= kAsinTableLimit ? x : 0.75;
+}
 
 Exact2 absolute(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {  // f(|x|)
   return [f](mpfr_ptr out, double x, double) {
@@ -284,16 +333,26 @@ const Bound kBounds[] = {
          default: return one(random_sign(r, r.between(0, 32) / 64.0 + linear(r, -1.0 / 128, 1.0 / 128)));
        }
      }},
+    {"asin_upper", asin_upper_plain, asin_upper_fma, absolute(mpfr_asin), [](Rng& r) { return one(upper_table_argument(r)); }},
     {"acos", acos_plain, acos_fma, absolute(mpfr_acos),
      [](Rng& r) {
        double x;
        switch (r.between(0, 2)) {
-         case 0: x = linear(r, 0.5, 1); break;
-         case 1: x = 1 - bits_between(r, 0x1p-53, 0.5); break;
-         default: x = 1 - (r.between(0, 16) / 32.0 + linear(r, -1.0 / 64, 1.0 / 64)); break;
+         case 0: x = linear(r, kAsinTableLimit, 1); break;
+         case 1: x = 1 - bits_between(r, 0x1p-53, 1.0 / 32); break;
+         default: x = 1 - (r.between(0, 1) / 32.0 + linear(r, -1.0 / 64, 1.0 / 64)); break;
        }
-       return one(random_sign(r, x > 0.5 && x < 1 ? x : 0.75));
+       return one(random_sign(r, x > kAsinTableLimit && x < 1 ? x : 0.99));
      }},
+    {"acos_half", acos_half_plain, acos_half_fma, unary(mpfr_acos),
+     [](Rng& r) {
+       switch (r.between(0, 2)) {
+         case 0: return one(linear(r, -0.5, 0.5));
+         case 1: return one(random_sign(r, bits_between(r, 0x1p-60, 0.5)));
+         default: return one(random_sign(r, r.between(0, 32) / 64.0 + linear(r, -1.0 / 128, 1.0 / 128)));
+       }
+     }},
+    {"acos_table", acos_table_plain, acos_table_fma, unary(mpfr_acos), [](Rng& r) { return one(random_sign(r, upper_table_argument(r))); }},
 };
 
 void PrintTo(const Bound& b, std::ostream* out) { *out << b.name; }
@@ -319,6 +378,7 @@ TEST_P(FastBounds, HoldAgainstMpfr) {
       // |hi + lo - exact 2^-e| / err
       mpfr_set_d(got.get(), s.hi, MPFR_RNDN);
       mpfr_add_d(got.get(), got.get(), s.lo, MPFR_RNDN);
+      mpfr_add_d(got.get(), got.get(), s.tail, MPFR_RNDN);
       mpfr_mul_2si(got.get(), got.get(), s.e, MPFR_RNDN);
       mpfr_sub(got.get(), got.get(), exact.get(), MPFR_RNDN);
       mpfr_mul_2si(got.get(), got.get(), -s.e, MPFR_RNDN);

@@ -73,11 +73,12 @@ double trig_argument(Rng& r) {
   }
 }
 
-// [-1, 1] and beyond, both ways of asin and acos, their edges at 1/2 and 1.
+// [-1, 1] and beyond, the three ways of asin and acos, their edges at 1/2, 31/32 and 1.
 double unit_argument(Rng& r) {
+  static constexpr double kEdges[3] = {0.5, 31.0 / 32, 1.0};
   switch (r.between(0, 3)) {
     case 0: return linear(r, -1, 1);
-    case 1: return random_sign(r, ulps_away(r.coin() ? 0.5 : 1.0, r.between(-40, 40)));
+    case 1: return random_sign(r, ulps_away(kEdges[r.between(0, 2)], r.between(-40, 40)));
     case 2: return random_sign(r, bits_between(r, 0x1p-60, 1));
     default: return any_double(r);
   }
