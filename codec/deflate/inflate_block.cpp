@@ -202,11 +202,14 @@ BN_TARGET_BMI2 Status fast_loop_bmi2(Fast& f, const uint8_t* last_in, uint8_t* l
   return status;
 }
 
-// The last bytes: a few steps a block, in one form (the baseline one). Its literal stores are
-// those of a table with pairs, right for a table without them too.
+// The last bytes: a few steps a block, in one form (the baseline one). A tiny stream is decoded
+// here whole, and its table (fixed, or made with less than kPairsMinInput left) has no pairs:
+// with one byte a literal, the next store's address waits on no entry, and the checksum's
+// loads of those bytes on no store's address.
 BN_INLINE Status fast_loop_tail(Fast& f, TailWords& in, uint64_t last_pos, uint8_t* last_ptr, const uint8_t* base,
-                                const uint32_t* lt, const uint32_t* dt) {
-  return fast_x86_64::fast_loop<true>(f, in, last_pos, last_ptr, base, lt, dt);
+                                const uint32_t* lt, const uint32_t* dt, bool pairs) {
+  return pairs ? fast_x86_64::fast_loop<true>(f, in, last_pos, last_ptr, base, lt, dt)
+               : fast_x86_64::fast_loop<false>(f, in, last_pos, last_ptr, base, lt, dt);
 }
 
 }  // namespace
@@ -268,7 +271,7 @@ Status decode_in(Bits& bits, const uint32_t* lt, const uint32_t* dt, bool pairs,
       if (static_cast<int64_t>(bits.pos) > last_pos) continue;  // stopped by the end of the piece
     } else if (room && !tail_failed && tail_words(bits, words)) {
       Fast f = {bits.buffer, bits.count, nullptr, o.ptr};
-      const Status status = fast_loop_tail(f, words, bits.size + kTailZeros - 8 - 16, last_ptr, o.base, lt, dt);
+      const Status status = fast_loop_tail(f, words, bits.size + kTailZeros - 8 - 16, last_ptr, o.base, lt, dt, pairs);
       // Bytes counted past the data are zeros read past its end.
       const uint32_t past = words.pos > bits.size ? static_cast<uint32_t>(words.pos - bits.size) : 0;
       if (static_cast<uint64_t>(bits.overread + past) * 8 > (f.count & 63)) {

@@ -89,6 +89,22 @@ inline bool refill(Bits& b) {
   return refill_slow(b);
 }
 
+// refill on a reader just opened on data in one piece (pos 0, nothing buffered, no next piece):
+// the same state, without the tests for a later position or a next piece. A tiny stream's data
+// is shorter than a word: its bytes, and zeros counted after them.
+inline void first_refill(Bits& b) {
+  if (b.size >= 8) {
+    b.buffer = load_le64_unaligned(b.data);
+    b.pos = 7;
+    b.overread = 0;
+  } else {
+    b.buffer = load_le_short(b.data, b.size);
+    b.pos = b.size;
+    b.overread = static_cast<uint32_t>(7 - b.size);
+  }
+  b.count = 56;
+}
+
 inline uint32_t peek(const Bits& b, uint32_t n) {
   return static_cast<uint32_t>(b.buffer & ((static_cast<uint64_t>(1) << n) - 1));
 }

@@ -47,6 +47,19 @@ bool header_ok(const uint8_t* p) {
   return true;
 }
 
+namespace {
+
+// header_ok for the whole-buffer entry points: the header they accept tested inline (a tiny
+// stream's whole decoding is a few hundred instructions), the refusal out of line.
+__attribute__((always_inline)) inline bool header_accepted(const uint8_t* p) {
+  const uint32_t cmf = p[0];
+  const uint32_t flg = p[1];
+  if (__builtin_expect((cmf & 0x0F) == 8 && (flg & 0x20) == 0 && (cmf * 256 + flg) % 31 == 0, 1)) return true;
+  return header_ok(p);
+}
+
+}  // namespace
+
 __attribute__((cold, noinline)) bool refuse(Status s) {
   switch (s) {
     case Status::kBadSymbol: return BN_REFUSED("deflate: bad symbol", kNoOffset);
@@ -249,7 +262,9 @@ const FixedLookups& fixed_lookups() {
 
 // The next block's header: its type, and a stored block's lengths or a dynamic one's tables.
 bool block_header(Stream& s) {
-  if (!refill(s.bits)) return BN_REFUSED(kTruncatedReason, kNoOffset);
+  // A header takes 3 bits. The reader is within the data here (run_blocks checks after every
+  // block), so the refill cannot fail: a header read past the end fails where its block does.
+  if (s.bits.count < 3) refill(s.bits);
   s.final_block = take(s.bits, 1) != 0;
   const uint32_t type = take(s.bits, 2);
   if (type == 0) {
@@ -339,18 +354,19 @@ __attribute__((always_inline)) inline bool open_output(Output& o, bn::vector<uin
   return true;
 }
 
-void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
+__attribute__((always_inline)) inline void close_output(Output& o) { o.vec->resize_for_overwrite(static_cast<size_t>(o.ptr - o.base)); }
 
 // Header, blocks and the deflate data's end: deflate_end receives the offset of the trailer.
-// Inlined into each entry point, as are the two helpers below: for a tiny stream the calls'
-// own cost is a fair part of the whole.
+// Inlined into each entry point, as are the helpers above and below: for a tiny stream the
+// calls' own cost is a fair part of the whole.
 __attribute__((always_inline)) inline bool inflate_whole(const uint8_t* src, uint64_t len, bn::vector<uint8_t>& out, uint64_t limit, uint64_t& deflate_end) {
   out.clear();
   if (len < 6) return BN_REFUSED(kTruncatedReason, kNoOffset);  // header and trailer
-  if (!header_ok(src)) return false;
+  if (!header_accepted(src)) return false;
   // The deflate data ends at least 4 bytes before len: the trailer follows it.
   Stream s;
   open_stream(s, src + 2, len - 6, nullptr);
+  first_refill(s.bits);
   Output o;
   if (!open_output(o, out, limit, first_capacity(len - 6, limit))) return false;
   const Status status = run_blocks(s, o);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/deflate/inflate_parts.h"
 #include "tests/codec/deflate/deflate_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -570,6 +571,24 @@ TEST_F(InflaterEdge, MatchCopiesOfEveryDistanceClass) {
   EXPECT_EQ(fast.out, expected);
   // With the limit at the size the output storage is tight: the wide writes must stay inside.
   EXPECT_TRUE(fast_bytes(z, expected.size()).ok);
+}
+
+// The first refill of a whole stream's reader leaves the state refill leaves, for data shorter
+// than a word (its bytes and zeros counted after them), a word exactly and longer.
+TEST_F(InflaterEdge, FirstRefillLeavesTheStateOfRefill) {
+  using bn::png::inflate::Bits;
+  std::vector<uint8_t> data(16);
+  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(0xA5 ^ (i * 37));
+  for (size_t size = 0; size <= data.size(); size++) {
+    Bits plain = {data.data(), size, 0, 0, 0, 0, nullptr};
+    Bits first = plain;
+    ASSERT_TRUE(bn::png::inflate::refill(plain)) << size;
+    bn::png::inflate::first_refill(first);
+    EXPECT_EQ(first.buffer, plain.buffer) << size;
+    EXPECT_EQ(first.pos, plain.pos) << size;
+    EXPECT_EQ(first.count, plain.count) << size;
+    EXPECT_EQ(first.overread, plain.overread) << size;
+  }
 }
 
 }  // namespace

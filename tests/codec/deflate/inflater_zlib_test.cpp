@@ -197,6 +197,33 @@ TEST_F(InflaterZlib, EveryTruncationAgreesWithTheReference) {
   }
 }
 
+// Tiny streams, whose deflate data is shorter than the reader's word or a few bytes past it (the
+// first refill takes it whole or a word of it, and the last bytes' loop decodes the block):
+// every output length up to 24 bytes, every cut of each stream with its trailer kept, and
+// mutated copies.
+TEST_F(InflaterZlib, TinyStreamsAndTheirCutsAgreeWithTheReference) {
+  std::mt19937 rng(6);
+  for (size_t size = 0; size <= 24; size++) {
+    for (int kind : {0, 1}) {
+      std::vector<uint8_t> data = sample_data(kind, size, static_cast<uint32_t>(size));
+      for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+        std::vector<uint8_t> z = zlib_compress(data, 9, strategy);
+        compare(z, "tiny");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(fast_bytes(z).out, data) << size;
+        for (size_t cut = 2; cut + 4 < z.size(); cut++) {
+          std::vector<uint8_t> m(z.begin(), z.begin() + static_cast<long>(cut));
+          m.insert(m.end(), z.end() - 4, z.end());
+          compare(m, "tiny, cut, trailer kept");
+          if (HasFatalFailure()) return;
+        }
+        mutate_and_compare(z, rng, 20);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 // Each form of the block decoder's fast loop, chosen by restricting the processor's features to
 // what it needs, against the reference decoder: zlib's streams of every kind of data and
 // strategy (a small alphabet gives literal pairs), and mutated copies of some.
