@@ -1,12 +1,13 @@
 // One form of memmove (which memcpy is) and memset (see memory_forms.cpp). No include guard:
 // included once per form inside the form's namespace, with V (the register type),
 // BN_FORM_TARGET, kCopyThreshold and kFillThreshold (the sizes from which `rep movsb` and
-// `rep stosb` win over this form's loops) defined.
+// `rep stosb` win over this form's loops) defined; BN_FORM_MASKED_SHORT where the form has
+// `fill_first(p, v, n)`, a store of v's first n < W bytes alone.
 //
 // Up to eight vectors every load comes before any store, so the same moves copy correctly
-// between overlapping buffers. Longer copies load their first vector and last four before the
-// loop and store them after it, and run the loop away from the overlap: forward when dst lies
-// below src, backward when above.
+// between overlapping buffers. Longer copies run the loop away from the overlap, forward when
+// dst lies below src and backward when above; the vector at the end the loop starts from and
+// the four at the other end are loaded before it and stored after it.
 
 constexpr size_t W = sizeof(V);
 
@@ -79,39 +80,44 @@ BN_FORM void move_medium(uint8_t* d, const uint8_t* s, size_t n) {
   store_v(d + n - W, z);
 }
 
-// n > 8W: four vectors a step, the stores aligned. The first and last four vectors are loaded
-// before the loop and stored after it: they cover the bytes the aligned loop leaves at either
-// end, and no store of the loop reaches them before they are read.
+// n > 8W: four vectors a step, the stores aligned, run away from the overlap. The vector at
+// the end the loop starts from and the four at the other end are loaded before the loop and
+// stored after it: they cover the bytes the aligned loop leaves at either end, and no store of
+// the loop reaches them before they are read.
 BN_FORM void move_long(uint8_t* d, const uint8_t* s, size_t n) {
-  const V h0 = load_v(s), h1 = load_v(s + W), h2 = load_v(s + 2 * W), h3 = load_v(s + 3 * W);
-  const V t0 = load_v(s + n - 4 * W), t1 = load_v(s + n - 3 * W), t2 = load_v(s + n - 2 * W), t3 = load_v(s + n - W);
   if (reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(s) >= n) {
     // Forward: dst below src, or no overlap; each store reaches only bytes already loaded.
-    for (size_t i = 4 * W - (reinterpret_cast<uintptr_t>(d) & (W - 1)); n - i > 4 * W; i += 4 * W) {
+    const V h = load_v(s);
+    const V t0 = load_v(s + n - 4 * W), t1 = load_v(s + n - 3 * W), t2 = load_v(s + n - 2 * W), t3 = load_v(s + n - W);
+    for (size_t i = W - (reinterpret_cast<uintptr_t>(d) & (W - 1)); n - i > 4 * W; i += 4 * W) {
       V a = load_v(s + i), b = load_v(s + i + W), c = load_v(s + i + 2 * W), e = load_v(s + i + 3 * W);
       store_v(d + i, a);
       store_v(d + i + W, b);
       store_v(d + i + 2 * W, c);
       store_v(d + i + 3 * W, e);
     }
-  } else {
-    // Backward: dst above src and overlapping; the loop ends at an aligned dst + i.
-    for (size_t i = n - 4 * W + (W - (reinterpret_cast<uintptr_t>(d + n) & (W - 1))) % W; i > 4 * W; i -= 4 * W) {
-      V a = load_v(s + i - 4 * W), b = load_v(s + i - 3 * W), c = load_v(s + i - 2 * W), e = load_v(s + i - W);
-      store_v(d + i - W, e);
-      store_v(d + i - 2 * W, c);
-      store_v(d + i - 3 * W, b);
-      store_v(d + i - 4 * W, a);
-    }
+    store_v(d, h);
+    store_v(d + n - 4 * W, t0);
+    store_v(d + n - 3 * W, t1);
+    store_v(d + n - 2 * W, t2);
+    store_v(d + n - W, t3);
+    return;
   }
+  // Backward: dst above src and overlapping; the loop ends at an aligned dst + i.
+  const V h0 = load_v(s), h1 = load_v(s + W), h2 = load_v(s + 2 * W), h3 = load_v(s + 3 * W);
+  const V t = load_v(s + n - W);
+  for (size_t i = n - (reinterpret_cast<uintptr_t>(d + n) & (W - 1)); i > 4 * W; i -= 4 * W) {
+    V a = load_v(s + i - 4 * W), b = load_v(s + i - 3 * W), c = load_v(s + i - 2 * W), e = load_v(s + i - W);
+    store_v(d + i - W, e);
+    store_v(d + i - 2 * W, c);
+    store_v(d + i - 3 * W, b);
+    store_v(d + i - 4 * W, a);
+  }
+  store_v(d + n - W, t);
   store_v(d, h0);
   store_v(d + W, h1);
   store_v(d + 2 * W, h2);
   store_v(d + 3 * W, h3);
-  store_v(d + n - 4 * W, t0);
-  store_v(d + n - 3 * W, t1);
-  store_v(d + n - 2 * W, t2);
-  store_v(d + n - W, t3);
 }
 
 BN_FORM_TARGET void* move_form(void* dst, const void* src, size_t n) {
@@ -161,6 +167,14 @@ BN_FORM_TARGET void* fill_form(void* dst, int value, size_t n) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   const uint8_t byte = static_cast<uint8_t>(value);
   if (n < W) {
+#ifdef BN_FORM_MASKED_SHORT
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(d) & 4095) <= 4096 - W, 1)) {
+      V v;
+      for (size_t i = 0; i < W; i++) v[i] = byte;
+      fill_first(d, v, n);
+      return dst;
+    }
+#endif
     fill_short(d, byte, n);
     return dst;
   }

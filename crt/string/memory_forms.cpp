@@ -33,11 +33,25 @@ constexpr size_t kFillThreshold = 1024 * 1024;
 
 namespace avx512 {
 typedef uint8_t V __attribute__((vector_size(64)));
+typedef char c8x64 __attribute__((vector_size(64)));  // the byte type the ia32 builtins take
+#if defined(__clang__)
+typedef c8x64* StoreTo;
+#else
+typedef char* StoreTo;
+#endif
 constexpr size_t kCopyThreshold = 48 * 1024;
 constexpr size_t kFillThreshold = 1024 * 1024;
+// memset below a vector: one store under a byte mask, whose bytes outside it are not written
+// (nor fault). A masked store reaching into the next page is slow on some processors even so:
+// the body takes the plain path there.
+BN_TARGET_AVX512 BN_INLINE void fill_first(void* p, V v, size_t n) {  // n < 64
+  __builtin_ia32_storedquqi512_mask((StoreTo)p, (c8x64)v, (uint64_t{1} << n) - 1);
+}
+#define BN_FORM_MASKED_SHORT 1
 #define BN_FORM_TARGET BN_TARGET_AVX512
 #include "crt/string/memory_body.h"
 #undef BN_FORM_TARGET
+#undef BN_FORM_MASKED_SHORT
 }  // namespace avx512
 
 }  // namespace

@@ -164,11 +164,24 @@ BN_FORM size_t scan_bounded(uintptr_t start, size_t n, Mark mark) {
       m = mark.bits(p);
       if (m != 0) return p - start + first_bit(m);
     }
-    for (p &= ~(kBlock - 1); p - start < n; p += kBlock) {
-      if (mark.block(p)) {
-        const size_t k = p - start + locate4(p, mark);
-        return k < n ? k : n;
+    if (W < 64) {
+      for (p &= ~(kBlock - 1); p - start < n; p += kBlock) {
+        if (mark.block(p)) {
+          const size_t k = p - start + locate4(p, mark);
+          return k < n ? k : n;
+        }
       }
+      return n;
+    }
+    // With 64-byte vectors: whole blocks while one fits below n; then the vectors of the last
+    // bytes, fewer than a block's, one at a time (a whole block past n would be read and
+    // searched for them). The same shape slowed the 32-byte form's loop.
+    for (p &= ~(kBlock - 1); p - start + kBlock <= n; p += kBlock) {
+      if (mark.block(p)) return p - start + locate4(p, mark);
+    }
+    for (; p - start < n; p += W) {
+      m = mark.bits(p);
+      if (m != 0) return p - start + first_bit(m) < n ? p - start + first_bit(m) : n;
     }
     return n;
   }
@@ -421,15 +434,30 @@ BN_FORM int compare_from(const char* a, const char* b, size_t n, size_t i) {
   return 0;
 }
 
+// compare_from where a page ends among the first vectors (rare): out of line, one copy for
+// strcmp and strncmp, so that their common paths stay short.
+__attribute__((noinline)) BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES int compare_near_page_end(const char* a, const char* b,
+                                                                                           size_t n, size_t i) {
+  return compare_from(a, b, n, i);
+}
+
 // The first vectors one at a time while both pages have room for them; the rest from a's next
 // aligned address on (the bytes before it found equal), so that a's loads there are aligned.
 BN_FORM int compare_strings(const char* a, const char* b, size_t n) {
   if (n == 0) return 0;
-  const size_t ra = page_room(address(a)), rb = page_room(address(b));
-  const size_t room = ra < rb ? ra : rb;
-#pragma GCC unroll 5
-  for (size_t i = 0; i <= kSingles * W; i += W) {
-    if (__builtin_expect(room < i + W, 0)) return compare_from(a, b, n, i);
+  // At most the room left in either page: the page offset of a | b is at least each one's.
+  const size_t room = page_room(address(a) | address(b));
+  if (__builtin_expect(room >= W, 1)) {
+    // The first vector's exit laid out straight on: short strings end there.
+    const Mask m = stops(a, b);
+    if (__builtin_expect(m != 0, 1)) return first_bit(m) < n ? byte_difference(a, b, first_bit(m)) : 0;
+    if (n <= W) return 0;
+  } else {
+    return compare_near_page_end(a, b, n, 0);
+  }
+#pragma GCC unroll 4
+  for (size_t i = W; i <= kSingles * W; i += W) {
+    if (__builtin_expect(room < i + W, 0)) return compare_near_page_end(a, b, n, i);
     const Mask m = stops(a + i, b + i);
     if (m != 0) return i + first_bit(m) < n ? byte_difference(a, b, i + first_bit(m)) : 0;
     if (n <= i + W) return 0;
@@ -498,6 +526,45 @@ BN_FORM size_t copy_from(char* dst, const char* src, uintptr_t p) {
   }
 }
 
+// The same with the blocks stored aligned to dst, for strcat's 64-byte form: there the next
+// call's first read of dst (over a byte or a terminator just stored) waits until every store
+// before it is written out, and a store across two cache lines takes two writes. (With 16- and
+// 32-byte vectors the second, unaligned read of each vector costs more than that wait.) The terminator is sought
+// in aligned blocks of the source as above; the vectors stored are read `back` bytes before
+// each, at bytes found to be the string's (those before the block are stored again).
+BN_FORM size_t copy_from_aligning(char* dst, const char* src, uintptr_t p) {
+  const uintptr_t start = address(src);
+  const uintptr_t to = address(dst) - start;
+  Mask m;
+#pragma GCC unroll 4
+  for (unsigned k = 0; k < kSingles; k++, p += W) {
+    V v = load_held(p);
+    m = zeros(v);
+    if (m != 0) return finish_copy(dst, src, p - start + first_bit(m) + 1);
+    store_v(reinterpret_cast<char*>(p + to), v);
+  }
+  p &= ~(kBlock - 1);
+  const size_t back = (p + to) & (W - 1);
+  for (;; p += kBlock) {
+    const uintptr_t q = p - back;
+    char* out = reinterpret_cast<char*>(q + to);
+    if (Terminator{}.block(p)) {
+      // The whole vectors from q before the one holding the terminator, then the last W bytes.
+      const size_t end = p - start + locate4(p, Terminator{}) + 1, at = q - start;
+#pragma GCC unroll 4
+      for (unsigned k = 1; k <= 4; k++) {
+        if (end > at + k * W) store_v(out + (k - 1) * W, load_at(q + (k - 1) * W));
+      }
+      return finish_copy(dst, src, end);
+    }
+    V a = load_at(q), b = load_at(q + W), c = load_at(q + 2 * W), d = load_at(q + 3 * W);
+    store_v(out, a);
+    store_v(out + W, b);
+    store_v(out + 2 * W, c);
+    store_v(out + 3 * W, d);
+  }
+}
+
 BN_FORM size_t copy_string(char* dst, const char* src) {
   const Mask m = copy_first(dst, src);
   if (m != 0) return finish_copy(dst, src, first_bit(m) + 1);
@@ -511,12 +578,18 @@ BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcpy_form(char* dst, const char
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* stpcpy_form(char* dst, const char* src) {
   return dst + copy_string(dst, src);
 }
-// strcat: strcpy at dst's terminator, through the two forms (each call a few nanoseconds, the
-// copy's body a kilobyte).
+// strcat: strcpy at dst's terminator (the 64-byte form's blocks stored aligned).
 BN_FORM_TARGET BN_STRING_FORM_ATTRIBUTES char* strcat_form(char* dst, const char* src) {
   // An empty dst (the buffer just cleared, as strcat is often started) is seen by a byte read,
   // which the clearing store hands on: a vector read over that store waits until it is written.
-  stpcpy_form(dst[0] == 0 ? dst : dst + strlen_form(dst), src);
+  char* end = dst[0] == 0 ? dst : dst + strlen_form(dst);
+  if (W != 64) {
+    stpcpy_form(end, src);  // a call: the copy's body is a kilobyte
+    return dst;
+  }
+  const Mask m = copy_first(end, src);
+  if (m != 0) finish_copy(end, src, first_bit(m) + 1);
+  else copy_from_aligning(end, src, align_down(address(src)) + W);
   return dst;
 }
 

@@ -218,6 +218,33 @@ TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
   }
 }
 
+// strcat's 64-byte form stores its blocks aligned to the destination, reading the source at that offset:
+// strings of several blocks against the guard pages and across the middle page boundary, onto
+// a prefix that puts the copy at every offset from a 64-byte boundary.
+TEST(CrtStringForms, StrcatOfLongStringsAtEveryDestinationOffset) {
+  std::mt19937 rng(77);
+  GuardedPages source;
+  std::vector<char> out(4200 + 128), expect;
+  for (size_t length : {size_t{700}, size_t{1023}, size_t{1500}, size_t{2047}, size_t{4000}}) {
+    for (char* s : places(source, length)) {
+      fill_text(rng, s, length);
+      s[length] = 0;
+      for (size_t prefix = 0; prefix < 64; prefix++) {
+        expect.assign(out.size(), '#');
+        std::memset(expect.data(), 'p', prefix);
+        std::memcpy(expect.data() + prefix, s, length + 1);
+        for (const auto& f : runnable(kStrcatForms)) {
+          std::fill(out.begin(), out.end(), '#');
+          std::memset(out.data(), 'p', prefix);
+          out[prefix] = 0;
+          ASSERT_EQ(f.fn(out.data(), s), out.data()) << f.name;
+          ASSERT_EQ(out, expect) << f.name << " " << length << " " << prefix;
+        }
+      }
+    }
+  }
+}
+
 TEST(CrtStringForms, StrncpyAndStrcatAsTheCLibrary) {
   std::mt19937 rng(75);
   for (int i = 0; i < 20000; i++) {
@@ -269,6 +296,22 @@ TEST(CrtStringForms, MovesAndFillsOfEverySizeAndOverlap) {
         ASSERT_EQ(f.fn(buffer.data() + dst, buffer.data() + src, n), buffer.data() + dst);
         plain_move(expect.data() + dst, expect.data() + src, n);
         ASSERT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin())) << f.name << " " << n << " " << shift;
+      }
+    }
+  }
+  // Short fills ending at a page that cannot be written, and starting at each place before
+  // it: the AVX-512 form stores under a mask where the vector fits in the page, else as the
+  // others do.
+  GuardedPages pages;
+  for (const auto& f : runnable(kFillForms)) {
+    for (size_t n = 0; n < 64; n++) {
+      for (size_t before = 0; before < 70; before++) {
+        char* at = pages.end() - n - before;
+        std::memset(at - 64, 0x11, n + before + 64);
+        ASSERT_EQ(f.fn(at, 0x5a, n), at);
+        for (char* p = at - 64; p < pages.end(); p++) {
+          ASSERT_EQ(*p, p >= at && p < at + n ? 0x5a : 0x11) << f.name << " " << n << " " << before;
+        }
       }
     }
   }
