@@ -87,8 +87,11 @@ class Running:
     def __init__(self, machine, work, store, options=()):
         cmd = [str(RUN), "--no-build", "--kernel", str(machine.kernels / "bnboot.elf"), "--work", str(work),
                "--cpu", "qemu64", *options, str(store)]
+        # A shell started with SIGINT ignored (a test run from a background job) cannot trap it:
+        # boot/run gets the default disposition it has under a terminal.
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     start_new_session=True)
+                                     start_new_session=True,
+                                     preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.lines = []
 
     def wait_for(self, wanted, timeout=300):
