@@ -165,6 +165,66 @@ TEST(CrtStringForms, ComparisonsAtEveryAlignmentAndDifference) {
   }
 }
 
+// Long comparisons, past the vectors read one at a time into the blocks (beyond the lengths
+// above for 64-byte vectors): each string's page boundary at every few bytes, the two at
+// different places, the difference just before, at and after each boundary; and the strings
+// ending at their guard pages, with the terminator or with n the last byte there.
+TEST(CrtStringForms, LongComparisonsAcrossBothPageEnds) {
+  GuardedPages pa, pb;
+  std::mt19937 rng(76);
+  auto strcmps = runnable(kStrcmpForms);
+  auto strncmps = runnable(kStrncmpForms);
+  const size_t page = pa.size() / 2;
+  auto check = [&](char* a, char* b, size_t length) {
+    const int ab = plain_strcmp(a, b), ba = plain_strcmp(b, a);
+    for (const auto& f : strcmps) ASSERT_EQ(f.fn(a, b), ab) << f.name << " " << length;
+    for (const auto& f : strcmps) ASSERT_EQ(f.fn(b, a), ba) << f.name << " " << length;
+    for (size_t n : {length / 2, length, length + 1, SIZE_MAX}) {
+      const int nab = plain_strncmp(a, b, n), nba = plain_strncmp(b, a, n);
+      for (const auto& f : strncmps) ASSERT_EQ(f.fn(a, b, n), nab) << f.name << " " << length << " " << n;
+      for (const auto& f : strncmps) ASSERT_EQ(f.fn(b, a, n), nba) << f.name << " " << length << " " << n;
+    }
+  };
+  for (size_t length : {size_t{700}, size_t{2500}, page + 300}) {
+    for (size_t cut_a = length > page ? length - page + 1 : 1; cut_a < length && cut_a < page; cut_a += 29) {
+      for (long delta : {-300L, -65L, -64L, -1L, 1L, 37L, 64L, 200L}) {
+        const long cut_b = static_cast<long>(cut_a) + delta;
+        if (cut_b < 1 || cut_b >= static_cast<long>(length) || static_cast<size_t>(cut_b) > page ||
+            length - static_cast<size_t>(cut_b) >= page) {
+          continue;
+        }
+        char* a = pa.begin() + page - cut_a;
+        char* b = pb.begin() + page - static_cast<size_t>(cut_b);
+        fill_text(rng, a, length);
+        a[length] = 0;
+        for (long at : {static_cast<long>(cut_a) - 1, static_cast<long>(cut_a), cut_b - 1, cut_b, cut_b + 1, static_cast<long>(length)}) {
+          std::memcpy(b, a, length + 1);
+          if (at < static_cast<long>(length)) b[at] = static_cast<char>(b[at] == 'a' ? '\xff' : 'a');
+          ASSERT_NO_FATAL_FAILURE(check(a, b, length)) << cut_a << " " << cut_b << " " << at;
+        }
+      }
+    }
+  }
+  for (size_t length : {size_t{700}, size_t{2500}, page + 300}) {
+    for (size_t slack = 0; slack < 300; slack += 13) {
+      // Equal to the terminator, the last byte before a's guard page.
+      char* a = pa.end() - length - 1;
+      char* b = pb.end() - length - 1 - slack;
+      fill_text(rng, a, length);
+      a[length] = 0;
+      std::memcpy(b, a, length + 1);
+      ASSERT_NO_FATAL_FAILURE(check(a, b, length)) << slack;
+      // No terminator: n bytes up to a's guard page.
+      a = pa.end() - length;
+      b = pb.end() - length - slack;
+      fill_text(rng, a, length);
+      std::memcpy(b, a, length);
+      for (const auto& f : strncmps) ASSERT_EQ(f.fn(a, b, length), 0) << f.name << " " << length << " " << slack;
+      for (const auto& f : strncmps) ASSERT_EQ(f.fn(b, a, length), 0) << f.name << " " << length << " " << slack;
+    }
+  }
+}
+
 TEST(CrtStringForms, StringCopiesWriteExactlyTheString) {
   GuardedPages source;
   std::mt19937 rng(74);
