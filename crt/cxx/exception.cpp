@@ -155,7 +155,7 @@ void* bn_cxa_get_exception_ptr(void* unwind_exception) {
 
 const void* bn_cxa_current_exception_type(void) { return gCaught != nullptr ? gCaught->type : nullptr; }
 
-// C++17 has no unexpected handler: a violated exception specification terminates.
+// C++17 has no unexpected handler: an exception outside a throw(...) list terminates.
 void bn_cxa_call_unexpected(void* unwind_exception) { unhandled(static_cast<BnUnwindException*>(unwind_exception)); }
 
 int bn_uncaught_exceptions(void) { return gUncaught; }

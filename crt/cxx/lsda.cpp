@@ -6,7 +6,7 @@ namespace bn {
 namespace cxx {
 
 namespace {
-// The action table and exception specifications have no length of their own; a function
+// The action table and the throw(...) lists have no length of their own; a function
 // without a type table has cleanups only, and its chains are short. Reads stay within this.
 const uint64_t kUnboundedTableLimit = 1 << 16;
 // A chain links records by displacement, which may point back: a bound on its length.
@@ -30,7 +30,7 @@ bool catches(const TypeDescriptor* handler, const TypeDescriptor* thrown, void* 
   return bn_catch_matches(handler, thrown, object, adjusted) != 0;
 }
 
-// An exception specification (filter < 0) lists type indices from the type table's end; it is
+// A throw(...) list (filter < 0) holds type indices from the type table's end; it is
 // violated when the exception is none of them.
 bool violates(const LsdaTables& t, int64_t filter, const TypeDescriptor* thrown, void* object, bool* ok) {
   uint64_t at = t.type_base + static_cast<uint64_t>(-(filter + 1));

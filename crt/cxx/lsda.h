@@ -1,6 +1,6 @@
 // The language-specific data of a C++ function (.gcc_except_table): a header, the call-site
 // table (by code range in the table-driven model, by index in the set-jump model), the action
-// table and the type table with the exception specifications after it.
+// table and the type table with the throw(...) lists after it.
 #pragma once
 #include <stdint.h>
 
@@ -36,14 +36,14 @@ bool find_indexed_call_site(const LsdaTables& t, uint64_t index, CallSite* out);
 
 // What an action chain does for one exception.
 struct ActionResult {
-  bool handler = false;  // a catch clause or a violated exception specification applies
+  bool handler = false;  // a catch clause or a throw(...) list the exception is outside applies
   bool cleanup = false;  // a cleanup is on the chain
   int64_t selector = 0;  // the handler's filter value: the landing pad's switch
   void* adjusted = nullptr;
 };
 
-// thrown is null for an exception of another language, which only catch (...) and exception
-// specifications take; forced (a forced unwind) takes cleanups only. False on a broken table.
+// thrown is null for an exception of another language, which only catch (...) and throw(...)
+// lists take; forced (a forced unwind) takes cleanups only. False on a broken table.
 bool run_actions(const LsdaTables& t, uint64_t action, const TypeDescriptor* thrown, void* object, bool forced,
                  ActionResult* out);
 

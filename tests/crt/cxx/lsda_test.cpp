@@ -1,5 +1,5 @@
 // A function's language-specific data built byte by byte: the call-site table in both forms,
-// action chains with catch clauses, a catch-all, cleanups and an exception specification,
+// action chains with catch clauses, a catch-all, cleanups and a throw(...) list,
 // and the answers for C++ exceptions of several types, another language's exception and a
 // forced unwind.
 #include <cstdint>
@@ -39,7 +39,7 @@ void put64(Bytes& b, uint64_t v) {
 //   [0x20, 0x30) no landing pad
 //   [0x30, 0x40) pad 0x200: catch (int), then catch (A&), then a cleanup
 //   [0x40, 0x50) pad 0x300: catch (...)
-//   [0x50, 0x60) pad 0x400: the exception specification throw(int)
+//   [0x50, 0x60) pad 0x400: the throw list throw(int)
 Bytes lsda() {
   Bytes sites = {0x10, 0x10, 0x80, 0x02, 0,  0x20, 0x10, 0, 0,  0x30, 0x10, 0x80, 0x04, 5,
                  0x40, 0x10, 0x80, 0x06, 7,  0x50, 0x10, 0x80, 0x08, 9};
@@ -47,18 +47,18 @@ Bytes lsda() {
                    0x02, 0x7d,  // 2: catch type 2 (A), then record 0
                    0x01, 0x7d,  // 4: catch type 1 (int), then record 2
                    0x03, 0x00,  // 6: catch type 3 (null: catch (...)), end
-                   0x7f, 0x00}; // 8: exception specification at offset 0, end
+                   0x7f, 0x00}; // 8: throw list at offset 0, end
   Bytes types;
   put64(types, 0);  // type 3
   put64(types, reinterpret_cast<uint64_t>(&typeid(A)));
   put64(types, reinterpret_cast<uint64_t>(&typeid(int)));
-  Bytes specs = {1, 0};  // throw(int)
+  Bytes throw_list = {1, 0};  // throw(int)
   Bytes b = {0xff, 0x04};  // landing pads from the function start; type table udata8
   uint64_t to_types = 1 + 1 + sites.size() + actions.size() + types.size();  // from after this field
   b.push_back(static_cast<uint8_t>(to_types));
   b.push_back(0x01);  // call sites in uleb128
   b.push_back(static_cast<uint8_t>(sites.size()));
-  for (const Bytes* part : {&sites, &actions, &types, &specs}) b.insert(b.end(), part->begin(), part->end());
+  for (const Bytes* part : {&sites, &actions, &types, &throw_list}) b.insert(b.end(), part->begin(), part->end());
   return b;
 }
 
