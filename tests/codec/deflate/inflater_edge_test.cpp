@@ -4,6 +4,7 @@
 
 #include "codec/deflate/inflate_parts.h"
 #include "tests/codec/deflate/deflate_test_util.h"
+#include "tests/codec/deflate/reference_inflate.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -520,12 +521,10 @@ TEST_F(InflaterEdge, FastLoopTwoLiteralsThenLongMatchAtTheLimit) {
 
 namespace {
 
-const unsigned kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const unsigned kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const unsigned kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const unsigned kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using refinflate::kDistBase;
+using refinflate::kDistExtra;
+using refinflate::kLenBase;
+using refinflate::kLenExtra;
 
 void put_match(BitWriter& w, unsigned length, unsigned distance) {
   int i = 28;

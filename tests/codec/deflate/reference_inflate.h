@@ -8,6 +8,13 @@
 
 namespace refinflate {
 
+// The format's length and distance codes: the base of each symbol and its count of extra bits
+// (lengths for symbols 257..285, distances for codes 0..29).
+extern const unsigned kLenBase[29];
+extern const unsigned kLenExtra[29];
+extern const unsigned kDistBase[30];
+extern const unsigned kDistExtra[30];
+
 // One zlib stream filling exactly len bytes. out holds what was decoded, also on failure.
 bool inflate_exact(const uint8_t* src, size_t len, std::vector<uint8_t>& out);
 
