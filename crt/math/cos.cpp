@@ -24,14 +24,9 @@ template <typename Ops>
 BN_MATH_INLINE double cos_form(double x) {
   double ax = __builtin_fabs(x);
   if (ax < 0x1p-27) return 1.0;  // within half an ulp of 1 (cos_accurate's first case)
-  TrigReduced q;
-  if (__builtin_expect(ax < kTrigMediumLimit, 1)) {
-    q = trig_reduce<Ops>(x);
-  } else {
-    if (!(ax < infinity())) return cos_accurate(x);
-    Dd r;
-    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
-  }
+  // Infinities and NaNs only where the medium reduction cannot serve: one test on the fast path.
+  if (__builtin_expect(!(ax < kTrigMediumLimit), 0) && !(ax < infinity())) return cos_accurate(x);
+  const TrigReduced q = trig_reduce_finite<Ops>(x);
   Dd c = trig_sum<Ops>(q.k + 32, trig_powers<Ops>(q.r), q.r, q.rl);
   double y;
   double err = Ops::mul_add(__builtin_fabs(c.hi), kTrigRelativeError, kTrigAbsoluteError);

@@ -23,14 +23,9 @@ template <typename Ops>
 BN_MATH_INLINE double sin_form(double x) {
   double ax = __builtin_fabs(x);
   if (ax < 0x1p-26) return x;  // within half an ulp of x (sin_accurate's first case)
-  TrigReduced q;
-  if (__builtin_expect(ax < kTrigMediumLimit, 1)) {
-    q = trig_reduce<Ops>(x);
-  } else {
-    if (!(ax < infinity())) return sin_accurate(x);
-    Dd r;
-    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
-  }
+  // Infinities and NaNs only where the medium reduction cannot serve: one test on the fast path.
+  if (__builtin_expect(!(ax < kTrigMediumLimit), 0) && !(ax < infinity())) return sin_accurate(x);
+  const TrigReduced q = trig_reduce_finite<Ops>(x);
   Dd s = trig_sum<Ops>(q.k, trig_powers<Ops>(q.r), q.r, q.rl);
   double y;
   double err = Ops::mul_add(__builtin_fabs(s.hi), kTrigRelativeError, kTrigAbsoluteError);

@@ -29,14 +29,9 @@ template <typename Ops>
 BN_MATH_INLINE double tan_form(double x) {
   double ax = __builtin_fabs(x);
   if (ax < 0x1p-27) return x;  // within half an ulp of x (tan_accurate's first case)
-  TrigReduced q;
-  if (__builtin_expect(ax < kTrigMediumLimit, 1)) {
-    q = trig_reduce<Ops>(x);
-  } else {
-    if (!(ax < infinity())) return tan_accurate(x);
-    Dd r;
-    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
-  }
+  // Infinities and NaNs only where the medium reduction cannot serve: one test on the fast path.
+  if (__builtin_expect(!(ax < kTrigMediumLimit), 0) && !(ax < infinity())) return tan_accurate(x);
+  const TrigReduced q = trig_reduce_finite<Ops>(x);
   bool large;
   FastValue t = tan_fast<Ops>(q, &large);
   double y;

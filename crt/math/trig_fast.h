@@ -113,4 +113,14 @@ BN_MATH_INLINE FastValue tan_fast(const TrigReduced& q, bool* large) {
 // method (trig_reduce.cpp), any size, to 2^-100 of r.
 int reduce_pi_over_64_huge(double x, Dd* r);
 
+// Either reduction of a finite x, by its size: the table's below kTrigMediumLimit, else the
+// integer method's (exact, so ok).
+template <typename Ops>
+BN_MATH_INLINE TrigReduced trig_reduce_finite(double x) {
+  if (__builtin_expect(__builtin_fabs(x) < kTrigMediumLimit, 1)) return trig_reduce<Ops>(x);
+  Dd r;
+  int k = reduce_pi_over_64_huge(x, &r);
+  return {k, r.hi, r.lo, true};
+}
+
 }  // namespace bn::math

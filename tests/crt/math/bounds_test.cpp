@@ -67,13 +67,7 @@ Sample pow_sample(Args a) {
 template <typename Ops, int offset>
 Sample trig_sample(Args a) {
   double x = a.first;
-  TrigReduced q;
-  if (std::fabs(x) < kTrigMediumLimit) {
-    q = trig_reduce<Ops>(x);
-  } else {
-    Dd r;
-    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
-  }
+  TrigReduced q = trig_reduce_finite<Ops>(x);
   Dd s = trig_sum<Ops>(q.k + offset, trig_powers<Ops>(q.r), q.r, q.rl);
   return {s.hi, s.lo, Ops::mul_add(std::fabs(s.hi), kTrigRelativeError, kTrigAbsoluteError), 0, q.ok};
 }
@@ -138,13 +132,7 @@ Sample value_sample(Args a) {
 template <typename Ops>
 Sample tan_sample(Args a) {
   double x = a.first;
-  TrigReduced q;
-  if (std::fabs(x) < kTrigMediumLimit) {
-    q = trig_reduce<Ops>(x);
-  } else {
-    Dd r;
-    q = {reduce_pi_over_64_huge(x, &r), r.hi, r.lo, true};
-  }
+  TrigReduced q = trig_reduce_finite<Ops>(x);
   bool large;
   FastValue t = tan_fast<Ops>(q, &large);
   return {t.hi, t.lo, t.err, t.e, q.ok && large};
