@@ -183,15 +183,21 @@ void handler_2() {
 }
 void handler_3() { say("3"); }
 
+// In a death test's child: a fresh simulated host whose console echoes to stdout, and stdout
+// sent to stderr, which the death test matches.
+void echo_console_to_stderr() {
+  std::fflush(stdout);
+  dup2(2, 1);
+  bnhost::SimHost::instance().reset();
+  bnhost::SimHost::instance().install();
+  bnhost::SimHost::instance().set_echo(true);
+}
+
 TEST(CrtExitDeathTest, HandlersLastFirstThenPendingOutputThenStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::fflush(stdout);
-        dup2(2, 1);  // the console's echo goes to stdout: make it part of what is matched
-        bnhost::SimHost::instance().reset();
-        bnhost::SimHost::instance().install();
-        bnhost::SimHost::instance().set_echo(true);
+        echo_console_to_stderr();
         bn_atexit(handler_1);
         bn_atexit(handler_2);
         bn_atexit(handler_3);
@@ -204,11 +210,7 @@ TEST(CrtExitDeathTest, QuickExitRunsNoHandlerAndSendsNoPendingLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::fflush(stdout);
-        dup2(2, 1);
-        bnhost::SimHost::instance().reset();
-        bnhost::SimHost::instance().install();
-        bnhost::SimHost::instance().set_echo(true);
+        echo_console_to_stderr();
         bn_atexit(handler_3);
         bn_lua_write("kept", 4);
         bn__Exit(5);
@@ -263,11 +265,7 @@ TEST(CrtAssertDeathTest, WritesTheFailureToTheConsoleAndHalts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::fflush(stdout);
-        dup2(2, 1);
-        bnhost::SimHost::instance().reset();
-        bnhost::SimHost::instance().install();
-        bnhost::SimHost::instance().set_echo(true);
+        echo_console_to_stderr();
         bn_lua_write("partial", 7);
         bn_assert_fail("x > 0", "host.c", 12);
       },
